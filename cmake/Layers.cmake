@@ -1,0 +1,33 @@
+# trondel_layer(<name> [DEPS <layers/targets>...])
+# Builds src/<name>/*.cpp into the static library trondel_<name>.
+function(trondel_layer name)
+  cmake_parse_arguments(L "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs)  # a floor not built yet
+    add_library(trondel_${name} INTERFACE)
+    target_include_directories(trondel_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(trondel_${name} INTERFACE ${L_DEPS})
+    return()
+  endif()
+  add_library(trondel_${name} STATIC ${srcs})
+  target_include_directories(trondel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  # Static libraries pass their floors on to whoever links them.
+  target_link_libraries(trondel_${name} PUBLIC ${L_DEPS})
+endfunction()
+
+# trondel_test(<name> [DB] LIBS <targets>...)
+# One GoogleTest executable per area from tests/<area>/*.cpp.
+function(trondel_test name)
+  cmake_parse_arguments(T "DB;GUI" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(test_${name} ${srcs})
+  target_link_libraries(test_${name} PRIVATE ${T_LIBS} trondel_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(test_${name} PRIVATE
+    TRONDEL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/fixtures"
+    TRONDEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  set(props ENVIRONMENT "TRONDEL_TESTDB_INFO=${TRONDEL_TESTDB_DIR}/server.info;QT_QPA_PLATFORM=offscreen")
+  if(T_DB)
+    list(APPEND props FIXTURES_REQUIRED testdb)
+  endif()
+  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
+endfunction()
