@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "export/PesquisaDocumentos.h"
+#include "framework/DateTime.h"
+
+namespace trondel {
+
+// What the export needs from the front end: the progress window, the save dialog, the new search.
+// Boxes and the wait go through UserInteraction().
+class IFrenteExportacao {
+public:
+    virtual ~IFrenteExportacao() = default;
+    // Progress window shown (with Alt+F4 blocked) and hidden again.
+    virtual void ExibeProgresso(const std::string& mensagem) = 0;
+    virtual void OcultaProgresso() = 0;
+    // Called between rows: let the screen paint (the window) or report progress (the terminal).
+    virtual void Andamento(int64_t linhas, int64_t arquivos) {
+        (void)linhas;
+        (void)arquivos;
+    }
+    // The save dialog: suggested file name and initial folder in, chosen full path out; nothing
+    // when the user cancelled (the export then asks again).
+    virtual std::optional<std::string> EscolheArquivoZip(const std::string& nomeSugerido,
+                                                         const std::string& pastaInicial) = 0;
+    // The current user's desktop folder (initial folder of the save dialog).
+    virtual std::string PastaDesktop();
+    // The search again, exactly as the search button, once the archive was copied or nothing was
+    // found to export.
+    virtual void RefazPesquisa() = 0;
+};
+
+// What identifies a row whose cancellation XML is to be fetched from the tax authority.
+struct TLinhaRecuperacao {
+    int64_t notaFiscalId = 0;
+    int filialId = 0;
+    std::string modelo; // "55" or "65"
+    std::string chave;
+};
+
+// Fetches (and records in the database) the missing cancellation XML of an own cancelled NF-e or
+// NFC-e; answers its bytes, or nothing when it could not be had. A fault raises.
+class IRecuperaCancelamento {
+public:
+    virtual ~IRecuperaCancelamento() = default;
+    virtual std::optional<std::string> RecuperaCancelamento(const TLinhaRecuperacao& linha) = 0;
+};
+
+// Until the tax-authority service is built: nothing is ever found.
+class TRecuperaCancelamentoIndisponivel : public IRecuperaCancelamento {
+public:
+    std::optional<std::string> RecuperaCancelamento(const TLinhaRecuperacao&) override {
+        return std::nullopt;
+    }
+};
+
+enum class TResultadoExportacao {
+    ArquivoGerado, // archive copied to the chosen folder
+    SemMarcados,   // "only marked" with no marked row
+    SemNotas,      // no file written
+    Abandonada,    // folder or copy failure, already shown to the user
+};
+
+struct TSaidaExportacao {
+    TResultadoExportacao resultado = TResultadoExportacao::Abandonada;
+    int64_t arquivos = 0;        // files written (N)
+    std::string destino;         // the archive at its target
+    std::string mensagemFinal;   // the closing information text, when there is one
+    int64_t linhasRecusadas = 0; // rows skipped for a key that is no plain file name
+};
+
+// Process-wide default of the wait before each cancellation lookup, in milliseconds
+// (sistema_vek.ini [trondel] espera_cancelamento_ms, 30 000 when missing).
+int EsperaCancelamentoMs();
+
+// The export of the current listing to one ZIP archive.
+class TExportacaoXml {
+public:
+    struct Opcoes {
+        std::string pastaPrograma; // empty: ProgramDir()
+        TDateTime dataInicio;      // the dates in the fields at export time (archive name)
+        TDateTime dataFim;
+        int esperaCancelamentoMs = -1; // -1: EsperaCancelamentoMs()
+    };
+
+    TExportacaoXml(TPesquisaDocumentos& pesquisa, IFrenteExportacao& frente,
+                   std::shared_ptr<IRecuperaCancelamento> recupera = nullptr);
+
+    // Runs the whole export. Errors while walking the rows or compressing raise (the caller shows
+    // them in the general error box); boxes of their own go through UserInteraction().
+    TSaidaExportacao GeraZip(bool somenteMarcados, const Opcoes& opcoes);
+
+    // Work folder and archive name for the given options.
+    static std::string PastaTrabalho(const Opcoes& opcoes);
+    std::string NomeArquivoZip(const Opcoes& opcoes);
+
+private:
+    TPesquisaDocumentos& FPesquisa;
+    IFrenteExportacao& FFrente;
+    std::shared_ptr<IRecuperaCancelamento> FRecupera;
+};
+
+// The folder under the work folder that a file goes to ("/"-separated, ends with "/").
+std::string PastaDestinoXml(bool cancelamento, const std::string& entradaSaida, const std::string& modelo);
+// The seven folders of the layout.
+const std::vector<std::string>& PastasLayout();
+// Whether a key may be used as a file name inside the work folder.
+bool NomeArquivoSeguro(const std::string& chave);
+// Delphi's Trim test: nothing but characters <= ' '.
+bool SoBrancos(const std::string& texto);
+
+} // namespace trondel
