@@ -189,7 +189,7 @@ CREATE TABLE nota_fiscal_item_lote (
   KEY ix_nfil_item (filial_id, nota_fiscal_id, nota_fiscal_item_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=latin1;
 
--- Payments of a consumer sale; compoe_total_diario "S" while the payment counts in the daily totals.
+-- Payments of a consumer sale: compoe_total_diario "S" while the payment counts in the daily totals.
 CREATE TABLE nota_fiscal_pgtos (
   nota_fiscal_pgtos_id INT NOT NULL AUTO_INCREMENT,
   filial_id INT NOT NULL,

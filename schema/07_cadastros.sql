@@ -52,7 +52,7 @@ CREATE TABLE cfop_configuracao (
   KEY ix_cfop_config (sittr, operacao, E_S)
 ) ENGINE=InnoDB DEFAULT CHARSET=latin1;
 
--- Contingency periods declared by the tax authority; the open one has finalizado "N".
+-- Contingency periods declared by the tax authority, the open one has finalizado "N".
 CREATE TABLE nfe_periodo_conting (
   nfe_periodo_conting_id INT NOT NULL AUTO_INCREMENT,
   inicio DATETIME NOT NULL,
