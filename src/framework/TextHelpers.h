@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace trondel {
+
+// The characters '0' to '9' of text, in their order.
+std::string SomenteNumeros(const std::string& text);
+
+// Leading and trailing blanks (space, tab, CR, LF) removed.
+std::string Trim(const std::string& text);
+// ASCII letters only; 8-bit characters stay as they are.
+std::string LowerCase(std::string text);
+std::string UpperCase(std::string text);
+bool SameText(const std::string& a, const std::string& b);
+
+// Decimal integer with optional sign and leading blanks, as the original StrToInt reads it.
+bool TryStrToInt(const std::string& text, int& out);
+// Raises EConvertError "'text' não é um valor inteiro válido".
+int StrToInt(const std::string& text);
+int StrToIntDef(const std::string& text, int def);
+
+} // namespace trondel

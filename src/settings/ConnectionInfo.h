@@ -1,0 +1,66 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "mysql/SqlConnection.h"
+
+namespace trondel {
+
+// The decoded values of connection.conf (section "connection", every value hex-encoded) and a
+// connection of its own, used for the server identification. One per process.
+class TConnectionInfo {
+public:
+    // The singleton; the first call reads connection.conf.
+    static TConnectionInfo& Instance();
+    // Forgets the singleton (closing its connection), so the next Instance reads the file again.
+    // Tests use it; the program calls it at the end so the connection closes in order.
+    static void Reset();
+
+    ~TConnectionInfo();
+    TConnectionInfo(const TConnectionInfo&) = delete;
+    TConnectionInfo& operator=(const TConnectionInfo&) = delete;
+
+    // Full path of connection.conf in the program folder.
+    static std::string ConfFileName();
+    // Pairs of hex digits to bytes; an odd last digit is dropped; any invalid pair empties the whole text.
+    static std::string HexDecode(const std::string& text);
+    // The first IPv4 address a lookup of this machine's host name yields ("127.0.0.1" when none).
+    static std::string LocalIP();
+
+    void Load();
+
+    // "localhost" in any letter case is this machine's address, looked up on every call.
+    std::string DatabaseIP() const;
+    const std::string& Databasename() const { return FDatabasename; }
+    const std::string& Senha() const { return FSenha; }
+    const std::string& Usuario() const { return FUsuario; }
+    const std::string& MacAdress() const { return FMacAdress; }
+    int CodFisica() const { return FCodFisica; }
+    const std::string& Name() const { return FName; }
+    const std::string& Cnpj() const { return FCnpj; }
+    // Optional keys: server port (3306) and the byte-transparent character set (latin1).
+    unsigned Porta() const { return FPorta; }
+    const std::string& Charset() const { return FCharset; }
+    // The login of the shared data module's two connections ("root" / its design-time password).
+    const std::string& UsuarioPadrao() const { return FUsuarioPadrao; }
+    const std::string& SenhaPadrao() const { return FSenhaPadrao; }
+
+    // Server, port, database, Usuario/Senha and character set, ready for SqlConnection.
+    ConnectParams Params() const;
+    // Made on the first call and kept; a failure raises SqlError and keeps nothing, so the next call retries.
+    SqlConnection& Connection();
+
+private:
+    TConnectionInfo() = default;
+
+    std::string FMacAdress, FDatabaseIP, FDatabasename, FUsuario, FSenha, FName, FCnpj;
+    int FCodFisica = 0;
+    unsigned FPorta = 3306;
+    std::string FCharset = "latin1";
+    std::string FUsuarioPadrao = "root";
+    std::string FSenhaPadrao = "730291xqv";
+    std::unique_ptr<SqlConnection> FConnection;
+};
+
+} // namespace trondel

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace trondel {
+
+// Read-only INI file that answers like the Windows profile functions: section and key names
+// ignore letter case, values are trimmed (and lose one pair of enclosing quotes), the first of
+// duplicated sections or keys wins, lines that are not "[section]" or "key=value" are skipped,
+// and a missing file, section or key gives the default. Text is 8-bit, never transcoded.
+class TIniFile {
+public:
+    explicit TIniFile(const std::string& fileName); // reads the whole file at once
+
+    const std::string& FileName() const { return FFileName; }
+    bool SectionExists(const std::string& section) const;
+    bool ValueExists(const std::string& section, const std::string& key) const;
+
+    std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
+    // Decimal (or $hex / 0x hex) integer; anything else gives the default.
+    int ReadInteger(const std::string& section, const std::string& key, int def) const;
+    // An integer, nonzero is true; anything else gives the default.
+    bool ReadBool(const std::string& section, const std::string& key, bool def) const;
+
+private:
+    const std::string* Find(const std::string& section, const std::string& key) const;
+
+    std::string FFileName;
+    // Lower-cased section -> lower-cased key -> value.
+    std::map<std::string, std::map<std::string, std::string>> FData;
+};
+
+} // namespace trondel
