@@ -28,7 +28,9 @@ function(trondel_test name)
   target_compile_definitions(test_${name} PRIVATE
     TRONDEL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/fixtures"
     TRONDEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  set(props ENVIRONMENT "TRONDEL_TESTDB_INFO=${TRONDEL_TESTDB_DIR}/server.info;QT_QPA_PLATFORM=offscreen")
+  # One variable per property: gtest_discover_tests splits a list value and would swallow what follows.
+  set(props ENVIRONMENT "TRONDEL_TESTDB_INFO=${TRONDEL_TESTDB_DIR}/server.info"
+            ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
   if(T_DB)
     list(APPEND props FIXTURES_REQUIRED testdb)
   endif()
