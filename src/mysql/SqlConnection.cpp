@@ -1,0 +1,280 @@
+#include "mysql/SqlConnection.h"
+
+#include <mysqld_error.h>
+
+#include <cctype>
+#include <cstring>
+
+#include "mysql/SqlInternal.h"
+
+namespace trondel {
+
+namespace sqldetail {
+
+void ThrowConnectionError(MYSQL* db) {
+    throw SqlError(mysql_error(db), mysql_errno(db));
+}
+
+void ThrowStatementError(MYSQL_STMT* stmt) {
+    throw SqlError(mysql_stmt_error(stmt), mysql_stmt_errno(stmt));
+}
+
+namespace {
+
+std::string CurrencyText(Currency c) {
+    int64_t raw = c.Raw();
+    uint64_t mag = raw < 0 ? 0 - static_cast<uint64_t>(raw) : static_cast<uint64_t>(raw);
+    std::string frac = std::to_string(mag % 10000);
+    return (raw < 0 ? "-" : "") + std::to_string(mag / 10000) + "." + std::string(4 - frac.size(), '0') +
+           frac;
+}
+
+} // namespace
+
+Statement::Statement(MYSQL* db, const std::string& sql, const std::vector<Variant>& values) {
+    int count = 0;
+    std::string text = PositionalSql(sql, &count);
+    if (static_cast<size_t>(count) != values.size())
+        throw SqlError("O comando tem " + std::to_string(count) + " parâmetro(s), mas recebeu " +
+                       std::to_string(values.size()) + " valor(es)");
+    FStmt = mysql_stmt_init(db);
+    if (!FStmt)
+        ThrowConnectionError(db);
+    if (mysql_stmt_prepare(FStmt, text.data(), text.size()) != 0)
+        ThrowStatementError(FStmt);
+
+    size_t n = values.size();
+    std::vector<MYSQL_BIND> binds(n);
+    // Storage the binds point into; sized up front so nothing moves.
+    std::vector<int64_t> ints(n);
+    std::vector<double> reals(n);
+    std::vector<MYSQL_TIME> times(n);
+    std::vector<std::string> texts(n);
+    for (size_t i = 0; i < n; ++i) {
+        MYSQL_BIND& b = binds[i];
+        const Variant::Storage& v = values[i].Raw();
+        if (std::holds_alternative<std::monostate>(v)) {
+            b.buffer_type = MYSQL_TYPE_NULL;
+        } else if (const bool* flag = std::get_if<bool>(&v)) {
+            ints[i] = *flag ? 1 : 0;
+            b.buffer_type = MYSQL_TYPE_LONGLONG;
+            b.buffer = &ints[i];
+        } else if (const int64_t* number = std::get_if<int64_t>(&v)) {
+            ints[i] = *number;
+            b.buffer_type = MYSQL_TYPE_LONGLONG;
+            b.buffer = &ints[i];
+        } else if (const double* real = std::get_if<double>(&v)) {
+            reals[i] = *real;
+            b.buffer_type = MYSQL_TYPE_DOUBLE;
+            b.buffer = &reals[i];
+        } else if (const Currency* money = std::get_if<Currency>(&v)) {
+            // Exact decimal text; the server converts it without going through a float.
+            texts[i] = CurrencyText(*money);
+            b.buffer_type = MYSQL_TYPE_NEWDECIMAL;
+            b.buffer = texts[i].data();
+            b.buffer_length = texts[i].size();
+        } else if (const TDateTime* when = std::get_if<TDateTime>(&v)) {
+            double days = when->Value();
+            bool dateOnly = days == static_cast<double>(static_cast<int64_t>(days));
+            times[i] = ToMysqlTime(*when, dateOnly);
+            b.buffer_type = dateOnly ? MYSQL_TYPE_DATE : MYSQL_TYPE_DATETIME;
+            b.buffer = &times[i];
+        } else {
+            const std::string& s = std::get<std::string>(v);
+            b.buffer_type = MYSQL_TYPE_STRING;
+            b.buffer = const_cast<char*>(s.data());
+            b.buffer_length = s.size();
+        }
+    }
+    if (n > 0 && mysql_stmt_bind_param(FStmt, binds.data()) != 0)
+        ThrowStatementError(FStmt);
+    if (mysql_stmt_execute(FStmt) != 0)
+        ThrowStatementError(FStmt);
+}
+
+Statement::~Statement() {
+    if (FStmt)
+        mysql_stmt_close(FStmt);
+}
+
+} // namespace sqldetail
+
+using namespace sqldetail;
+
+struct SqlConnection::Impl {
+    MYSQL* db = nullptr;
+    ~Impl() {
+        if (db)
+            mysql_close(db);
+    }
+
+    // Text protocol: sends the statement; the caller reads or discards what comes back.
+    void Send(const std::string& sql) {
+        if (mysql_real_query(db, sql.data(), sql.size()) != 0)
+            ThrowConnectionError(db);
+    }
+    // Reads and drops every pending result of a text-protocol statement.
+    void DiscardResults() {
+        for (;;) {
+            MYSQL_RES* res = mysql_store_result(db);
+            if (res)
+                mysql_free_result(res);
+            else if (mysql_field_count(db) != 0)
+                ThrowConnectionError(db);
+            int more = mysql_next_result(db);
+            if (more > 0)
+                ThrowConnectionError(db);
+            if (more < 0)
+                return;
+        }
+    }
+};
+
+SqlConnection::SqlConnection(const ConnectParams& params) : FParams(params), FImpl(std::make_unique<Impl>()) {
+    FImpl->db = mysql_init(nullptr);
+    if (!FImpl->db)
+        throw SqlError("Memória insuficiente para abrir a conexão");
+    std::string charset = params.charset.empty() ? "latin1" : params.charset;
+    unsigned timeout = params.connectTimeoutSeconds;
+    mysql_options(FImpl->db, MYSQL_SET_CHARSET_NAME, charset.c_str());
+    if (timeout > 0)
+        mysql_options(FImpl->db, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    // Matched rows count as affected: re-saving a row with the values it already has is "1 row".
+    if (!mysql_real_connect(FImpl->db, params.host.c_str(), params.user.c_str(), params.password.c_str(),
+                            params.database.empty() ? nullptr : params.database.c_str(), params.port, nullptr,
+                            CLIENT_FOUND_ROWS))
+        ThrowConnectionError(FImpl->db); // FImpl closes the handle on the way out
+}
+
+SqlConnection::~SqlConnection() = default;
+
+int64_t SqlConnection::Execute(const std::string& sql, const std::vector<Variant>& values) {
+    if (values.empty()) {
+        FImpl->Send(sql);
+        int64_t affected = static_cast<int64_t>(mysql_affected_rows(FImpl->db));
+        FImpl->DiscardResults();
+        return affected;
+    }
+    Statement st(FImpl->db, sql, values);
+    if (mysql_stmt_field_count(st.Handle()) != 0 && mysql_stmt_store_result(st.Handle()) != 0)
+        ThrowStatementError(st.Handle());
+    return static_cast<int64_t>(mysql_stmt_affected_rows(st.Handle()));
+}
+
+std::unique_ptr<SqlCursor> SqlConnection::Stream(const std::string& sql, const std::vector<Variant>& values) {
+    if (values.empty()) {
+        FImpl->Send(sql);
+        MYSQL_RES* res = mysql_use_result(FImpl->db);
+        if (!res && mysql_field_count(FImpl->db) != 0)
+            ThrowConnectionError(FImpl->db);
+        if (!res) { // a statement without a result: an empty stream
+            FImpl->DiscardResults();
+            return std::make_unique<SqlCursor>(SqlCursor::Impl::FromText(FImpl->db, nullptr));
+        }
+        return std::make_unique<SqlCursor>(SqlCursor::Impl::FromText(FImpl->db, res));
+    }
+    Statement st(FImpl->db, sql, values);
+    auto impl = SqlCursor::Impl::FromStatement(FImpl->db, st.Release());
+    return std::make_unique<SqlCursor>(std::move(impl));
+}
+
+std::unique_ptr<SqlDataSet> SqlConnection::Query(const std::string& sql, const std::vector<Variant>& values) {
+    auto cursor = Stream(sql, values);
+    std::vector<std::vector<Variant>> rows;
+    for (; !cursor->Eof(); cursor->Next()) {
+        std::vector<Variant> row;
+        row.reserve(cursor->Columns().size());
+        for (size_t i = 0; i < cursor->Columns().size(); ++i)
+            row.push_back(cursor->Field(i).Value());
+        rows.push_back(std::move(row));
+    }
+    return std::make_unique<SqlDataSet>(cursor->Columns(), std::move(rows));
+}
+
+Variant SqlConnection::Scalar(const std::string& sql, const std::vector<Variant>& values) {
+    auto cursor = Stream(sql, values);
+    if (cursor->Eof() || cursor->Columns().empty())
+        return Variant();
+    Variant first = cursor->Field(0).Value();
+    // The rest is drained when the cursor goes.
+    return first;
+}
+
+uint64_t SqlConnection::LastInsertId() {
+    return static_cast<uint64_t>(Scalar("SELECT LAST_INSERT_ID()").AsInt64());
+}
+
+void SqlConnection::ExecuteScript(const std::string& sql) {
+    bool blank = true;
+    for (unsigned char c : sql)
+        blank = blank && std::isspace(c);
+    if (blank)
+        return;
+    if (mysql_set_server_option(FImpl->db, MYSQL_OPTION_MULTI_STATEMENTS_ON) != 0)
+        ThrowConnectionError(FImpl->db);
+    struct Off {
+        MYSQL* db;
+        ~Off() { mysql_set_server_option(db, MYSQL_OPTION_MULTI_STATEMENTS_OFF); }
+    } off{FImpl->db};
+    if (mysql_real_query(FImpl->db, sql.data(), sql.size()) != 0) {
+        if (mysql_errno(FImpl->db) == ER_EMPTY_QUERY) // a file of comments only
+            return;
+        ThrowConnectionError(FImpl->db);
+    }
+    FImpl->DiscardResults();
+}
+
+// ':name' -> '?'; skips quoted text, back-quoted names and comments.
+std::string PositionalSql(const std::string& sql, int* placeholderCount) {
+    std::string out;
+    out.reserve(sql.size());
+    int count = 0;
+    size_t n = sql.size();
+    auto isName = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (size_t i = 0; i < n;) {
+        char c = sql[i];
+        if (c == '\'' || c == '"' || c == '`') {
+            size_t j = i + 1;
+            while (j < n && sql[j] != c) {
+                if (sql[j] == '\\' && c != '`')
+                    ++j;
+                ++j;
+            }
+            j = std::min(j + 1, n);
+            out.append(sql, i, j - i);
+            i = j;
+        } else if (c == '#' ||
+                   (c == '-' && i + 2 < n && sql[i + 1] == '-' && std::isspace((unsigned char)sql[i + 2])) ||
+                   (c == '-' && i + 2 == n && sql[i + 1] == '-')) {
+            size_t j = sql.find('\n', i);
+            j = j == std::string::npos ? n : j;
+            out.append(sql, i, j - i);
+            i = j;
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            size_t j = sql.find("*/", i + 2);
+            j = j == std::string::npos ? n : j + 2;
+            out.append(sql, i, j - i);
+            i = j;
+        } else if (c == ':' && i + 1 < n && sql[i + 1] == ':') {
+            out += "::";
+            i += 2;
+        } else if (c == ':' && i + 1 < n && isName(sql[i + 1])) {
+            size_t j = i + 1;
+            while (j < n && isName(sql[j]))
+                ++j;
+            out += '?';
+            ++count;
+            i = j;
+        } else {
+            if (c == '?')
+                ++count;
+            out += c;
+            ++i;
+        }
+    }
+    if (placeholderCount)
+        *placeholderCount = count;
+    return out;
+}
+
+} // namespace trondel

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestDatabase.h"
+#include "mysql/Dao.h"
+#include "mysql/SqlConnection.h"
+
+namespace trondel {
+namespace {
+
+using test::TestDatabase;
+
+class SqlConnectionTest : public ::testing::Test {
+protected:
+    TestDatabase db;
+    SqlConnection conn{db.Params()};
+};
+
+// One column per type the program stores; read back through both protocols.
+TEST_F(SqlConnectionTest, EveryTypeRoundTripsThroughBothProtocols) {
+    conn.Execute("CREATE TABLE tipos (id INT PRIMARY KEY, i INT, b BIGINT, m DECIMAL(15,4), f DOUBLE, "
+                 "largo DECIMAL(20,6), t VARCHAR(60), d DATE, dt DATETIME, dtm DATETIME(3), x LONGTEXT, "
+                 "n INT NULL) ENGINE=MyISAM");
+    const std::string accented = "Jo\xE3o \xC1gua \xC7 \"aspas\" 'simples' \\ :rotulo ?";
+    const std::vector<Variant> values = {
+        Variant(1),
+        Variant(-2147483647),
+        Variant(int64_t{9007199254740993}),
+        Variant(Currency::FromRaw(-123456789)),
+        Variant(0.1),
+        Variant(1.5),
+        Variant(accented),
+        Variant(TDateTime::EncodeDate(2024, 2, 29)),
+        Variant(TDateTime::EncodeDateTime(1999, 12, 31, 23, 59, 58)),
+        Variant(TDateTime::EncodeDateTime(2023, 7, 1, 8, 5, 3, 250)),
+        Variant(std::string("<xml a=\"1\">\r\n\xE9</xml>")),
+        Variant(),
+    };
+    EXPECT_EQ(conn.Execute("INSERT INTO tipos VALUES (?,?,?,?,?,?,?,?,?,?,?,?)", values), 1);
+
+    // The server holds the very bytes, not a re-encoded copy.
+    EXPECT_EQ(conn.Scalar("SELECT LENGTH(t) FROM tipos"), Variant(int64_t(accented.size())));
+
+    auto prepared = conn.Query("SELECT * FROM tipos WHERE id = :id", {Variant(1)});
+    auto plain = conn.Query("SELECT * FROM tipos");
+    for (auto* set : {prepared.get(), plain.get()}) {
+        ASSERT_EQ(set->RecordCount(), 1u);
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_EQ(set->Field(i).Value(), values[i]) << "column " << set->Columns()[i].name;
+        EXPECT_TRUE(set->FieldByName("N").IsNull());
+        EXPECT_EQ(set->FieldByName("largo").Type(), FieldType::Float);
+        EXPECT_EQ(set->FieldByName("m").Type(), FieldType::BCD);
+        EXPECT_EQ(set->FieldByName("d").Type(), FieldType::Date);
+    }
+}
+
+TEST_F(SqlConnectionTest, AccentedTextKeepsItsLatin1Bytes) {
+    conn.Execute("CREATE TABLE t (s VARCHAR(20)) CHARACTER SET latin1");
+    conn.Execute("INSERT INTO t VALUES (?)", {Variant(std::string("a\xE7\xE3o\x80"))});
+    EXPECT_EQ(conn.Scalar("SELECT HEX(s) FROM t"), Variant(std::string("61E7E36F80")));
+    conn.Execute("INSERT INTO t VALUES ('\xC9')");
+    EXPECT_EQ(conn.Scalar("SELECT s FROM t WHERE HEX(s) = 'C9'"), Variant(std::string("\xC9")));
+}
+
+TEST_F(SqlConnectionTest, FiveMegabyteLongTextIsByteExact) {
+    conn.Execute("CREATE TABLE x (id INT, xml LONGTEXT)");
+    std::string big(5 * 1024 * 1024, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    conn.Execute("INSERT INTO x VALUES (1, 'curto'), (2, ?), (3, 'fim')", {Variant(big)});
+    EXPECT_EQ(conn.Scalar("SELECT LENGTH(xml) FROM x WHERE id = 2"), Variant(int64_t(big.size())));
+
+    auto prepared = conn.Query("SELECT id, xml FROM x WHERE id >= ? ORDER BY id", {Variant(0)});
+    auto plain = conn.Query("SELECT id, xml FROM x ORDER BY id");
+    for (auto* set : {prepared.get(), plain.get()}) {
+        ASSERT_EQ(set->RecordCount(), 3u);
+        EXPECT_EQ(set->Row(0)[1], Variant("curto"));
+        EXPECT_TRUE(set->Row(1)[1] == Variant(big));
+        EXPECT_EQ(set->Row(2)[1], Variant("fim")); // the grown buffer still reads short values right
+    }
+}
+
+TEST_F(SqlConnectionTest, AffectedRowsCountMatchedRows) {
+    conn.Execute("CREATE TABLE k (id INT PRIMARY KEY, v VARCHAR(10))");
+    EXPECT_EQ(conn.Execute("INSERT INTO k VALUES (1, 'a')"), 1);
+    EXPECT_EQ(conn.Execute("REPLACE INTO k VALUES (?, ?)", {Variant(1), Variant("b")}), 2);
+    EXPECT_EQ(conn.Execute("REPLACE INTO k VALUES (?, ?)", {Variant(2), Variant("c")}), 1);
+    // Same values again: still one row, so "exactly one row" checks succeed on a re-save.
+    EXPECT_EQ(conn.Execute("UPDATE k SET v = ? WHERE id = ?", {Variant("b"), Variant(1)}), 1);
+    EXPECT_EQ(conn.Execute("UPDATE k SET v = 'b' WHERE id = 1"), 1);
+    EXPECT_EQ(conn.Execute("UPDATE k SET v = 'z' WHERE id = 99"), 0);
+}
+
+TEST_F(SqlConnectionTest, TemporaryTablesAndInsertIdsBelongToTheirConnection) {
+    SqlConnection other(db.Params());
+    conn.Execute("CREATE TEMPORARY TABLE tmp_x (id INT) ENGINE=MyISAM");
+    conn.Execute("INSERT INTO tmp_x VALUES (1)");
+    EXPECT_EQ(conn.Scalar("SELECT COUNT(*) FROM tmp_x"), Variant(1));
+    try {
+        other.Scalar("SELECT COUNT(*) FROM tmp_x");
+        FAIL() << "the other connection saw the temporary table";
+    } catch (const SqlError& e) {
+        EXPECT_EQ(e.Code(), 1146u);
+    }
+
+    conn.Execute("CREATE TABLE seq (id INT AUTO_INCREMENT PRIMARY KEY, v INT)");
+    conn.Execute("INSERT INTO seq (v) VALUES (?)", {Variant(10)});
+    conn.Execute("INSERT INTO seq (v) VALUES (?)", {Variant(11)});
+    other.Execute("INSERT INTO seq (v) VALUES (12)");
+    EXPECT_EQ(conn.LastInsertId(), 2u);
+    EXPECT_EQ(other.LastInsertId(), 3u);
+    SqlConnection third(db.Params());
+    EXPECT_EQ(third.LastInsertId(), 0u);
+}
+
+TEST_F(SqlConnectionTest, ErrorsCarryTheServerMessage) {
+    try {
+        conn.Query("SELECT * FROM nao_existe WHERE id = ?", {Variant(1)});
+        FAIL();
+    } catch (const SqlError& e) {
+        EXPECT_EQ(e.Code(), 1146u);
+        EXPECT_NE(std::string(e.what()).find("nao_existe' doesn't exist"), std::string::npos) << e.what();
+    }
+    try {
+        conn.Execute("SELEC 1");
+        FAIL();
+    } catch (const SqlError& e) {
+        EXPECT_EQ(e.Code(), 1064u);
+        EXPECT_NE(std::string(e.what()).find("SQL syntax"), std::string::npos) << e.what();
+    }
+    // The connection is still usable after a failed statement.
+    EXPECT_EQ(conn.Scalar("SELECT 41 + 1"), Variant(42));
+}
+
+TEST_F(SqlConnectionTest, ParameterCountMustMatchAndNothingRunsOtherwise) {
+    conn.Execute("CREATE TABLE p (a INT, b INT)");
+    EXPECT_THROW(conn.Execute("INSERT INTO p VALUES (:a, :b)", {Variant(1)}), SqlError);
+    EXPECT_THROW(conn.Execute("INSERT INTO p VALUES (?, ?)", {Variant(1), Variant(2), Variant(3)}), SqlError);
+    EXPECT_EQ(conn.Scalar("SELECT COUNT(*) FROM p"), Variant(0));
+    // A label repeated is two parameters: positional, in order of appearance.
+    EXPECT_EQ(conn.Scalar("SELECT :x - :x", {Variant(5), Variant(3)}).AsInt64(), 2);
+}
+
+TEST_F(SqlConnectionTest, PlainStatementsRunOneAtATime) {
+    conn.Execute("CREATE TABLE s (a INT)");
+    EXPECT_THROW(conn.Execute("INSERT INTO s VALUES (1); DROP TABLE s"), SqlError);
+    EXPECT_EQ(conn.Scalar("SELECT COUNT(*) FROM s"), Variant(0));
+    conn.ExecuteScript("INSERT INTO s VALUES (1);\n-- comentário\nINSERT INTO s VALUES (2);\n");
+    EXPECT_EQ(conn.Scalar("SELECT SUM(a) FROM s"), Variant(Currency::FromRaw(30000)));
+    EXPECT_THROW(conn.ExecuteScript("INSERT INTO s VALUES (3); INSERT INTO nada VALUES (1);"), SqlError);
+    EXPECT_EQ(conn.Scalar("SELECT COUNT(*) FROM s"), Variant(3));
+    EXPECT_NO_THROW(conn.ExecuteScript("-- só comentário\n"));
+}
+
+TEST_F(SqlConnectionTest, ScalarIsNullWithoutRows) {
+    EXPECT_TRUE(conn.Scalar("SELECT 1 FROM DUAL WHERE 1 = 0").IsNull());
+    EXPECT_TRUE(conn.Scalar("SELECT 1 FROM DUAL WHERE 1 = ?", {Variant(0)}).IsNull());
+    EXPECT_TRUE(conn.Scalar("SELECT NULL").IsNull());
+    EXPECT_EQ(conn.Scalar("SELECT ''"), Variant(""));
+}
+
+TEST_F(SqlConnectionTest, StreamsManyRowsAndFreesTheConnectionWhenDropped) {
+    conn.Execute("CREATE TABLE xmls (id INT PRIMARY KEY, xml LONGTEXT)");
+    conn.Execute(
+        "INSERT INTO xmls SELECT seq, CONCAT('<nfe id=\"', seq, '\">', REPEAT('x', 3000 + seq % 9000), "
+        "'</nfe>') FROM seq_1_to_20000");
+    for (bool bound : {false, true}) {
+        auto cursor = bound ? conn.Stream("SELECT id, xml FROM xmls WHERE id > ? ORDER BY id", {Variant(0)})
+                            : conn.Stream("SELECT id, xml FROM xmls ORDER BY id");
+        int64_t rows = 0, bytes = 0;
+        for (; !cursor->Eof(); cursor->Next()) {
+            ++rows;
+            ASSERT_EQ(cursor->FieldByName("id").AsInt64(), rows);
+            const std::string xml = cursor->FieldByName("xml").AsString();
+            ASSERT_EQ(xml.size(), 3000 + rows % 9000 + 17 + std::to_string(rows).size());
+            bytes += static_cast<int64_t>(xml.size());
+        }
+        EXPECT_EQ(rows, 20000);
+        EXPECT_EQ(Variant(bytes), conn.Scalar("SELECT CAST(SUM(LENGTH(xml)) AS SIGNED) FROM xmls"));
+    }
+    // A stream left half-read is drained when it goes; the connection works on.
+    for (bool bound : {false, true}) {
+        {
+            auto cursor = bound ? conn.Stream("SELECT id FROM xmls WHERE id > ?", {Variant(0)})
+                                : conn.Stream("SELECT id FROM xmls");
+            cursor->Next();
+            EXPECT_FALSE(cursor->Eof());
+        }
+        EXPECT_EQ(conn.Scalar("SELECT COUNT(*) FROM xmls WHERE id <= ?", {Variant(10)}), Variant(10));
+    }
+}
+
+TEST(SqlConnectFailure, MessagesNameTheProblemButNeverThePassword) {
+    ConnectParams p = test::TestServer();
+    p.password = "senha-errada-123";
+    try {
+        SqlConnection c(p);
+        FAIL();
+    } catch (const SqlError& e) {
+        EXPECT_NE(std::string(e.what()).find("Access denied"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).find(p.password), std::string::npos);
+    }
+    p = test::TestServer();
+    p.port = 1; // nothing listens there
+    p.connectTimeoutSeconds = 2;
+    try {
+        auto c = TDao::CreateConnection(p.host, "", p.port, p.password, p.user);
+        FAIL();
+    } catch (const SqlError& e) {
+        EXPECT_NE(std::string(e.what()).find("Can't connect"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).find(p.password), std::string::npos);
+    }
+}
+
+TEST(PositionalSql, LabelsBecomeQuestionMarksOutsideQuotesAndComments) {
+    struct Case {
+        const char* in;
+        const char* out;
+        int count;
+    } cases[] = {
+        {"select * from t where a = :p1 and b = :p2", "select * from t where a = ? and b = ?", 2},
+        {"where x = ? and y = :y", "where x = ? and y = ?", 2},
+        {"select ':nao', \":nao\", `:nao` from t", "select ':nao', \":nao\", `:nao` from t", 0},
+        {"select 'it''s :x', 'a\\':x' , :y", "select 'it''s :x', 'a\\':x' , ?", 1},
+        {"select 1 -- :x\n, :y # :z\n/* :w */ from t", "select 1 -- :x\n, ? # :z\n/* :w */ from t", 1},
+        {"set @a := 1, b::c", "set @a := 1, b::c", 0},
+        {"select '?' , :_id9", "select '?' , ?", 1},
+        {"select 'sem fim :x", "select 'sem fim :x", 0},
+    };
+    for (const auto& c : cases) {
+        int n = -1;
+        EXPECT_EQ(PositionalSql(c.in, &n), c.out) << c.in;
+        EXPECT_EQ(n, c.count) << c.in;
+    }
+}
+
+} // namespace
+} // namespace trondel
