@@ -7,13 +7,16 @@ cmd=${1:?start|stop}
 dir=$(mkdir -p "${2:?folder}" && cd "$2" && pwd)
 pidfile=$dir/mariadbd.pid
 sock=$dir/mariadbd.sock
+# a socket path must fit in sun_path (108 bytes); deep build trees get one under /tmp
+if [ ${#sock} -gt 100 ]; then sock=/tmp/trondel-db-$(printf '%s' "$dir" | md5sum | cut -c1-12).sock; fi
 log=$dir/mariadbd.err
 
 stop() {
   [ -f "$pidfile" ] || return 0
   local pid
   pid=$(cat "$pidfile" 2>/dev/null || true)
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+  # only a server of ours: a stale pid file must not take some other process down
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && [ "$(cat /proc/"$pid"/comm 2>/dev/null)" = mariadbd ]; then
     kill "$pid" 2>/dev/null || true
     for _ in $(seq 1 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -9 "$pid" 2>/dev/null || true
