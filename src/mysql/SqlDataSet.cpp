@@ -29,9 +29,26 @@ SqlField SqlRowSource::Field(size_t index) const {
 }
 
 SqlDataSet::SqlDataSet(std::vector<SqlColumn> columns, std::vector<std::vector<Variant>> rows)
-    : FColumns(std::move(columns)), FRows(std::move(rows)) {}
+    : FColumns(std::move(columns)), FRows(std::move(rows)), FActive(true) {}
+
+void SqlDataSet::Assign(SqlDataSet&& other) {
+    FColumns = std::move(other.FColumns);
+    FRows = std::move(other.FRows);
+    FActive = other.FActive;
+    FPos = 0;
+    other.Clear();
+}
+
+void SqlDataSet::Clear() {
+    FColumns.clear();
+    FRows.clear();
+    FPos = 0;
+    FActive = false;
+}
 
 const std::vector<Variant>& SqlDataSet::CurrentRow() const {
+    if (!FActive)
+        throw SqlError("O dataset está fechado");
     if (FPos >= FRows.size())
         throw SqlError("Não há registro atual");
     return FRows[FPos];

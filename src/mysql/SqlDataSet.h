@@ -44,16 +44,18 @@ public:
     // Field of the current row; name lookup ignores case; an unknown name throws SqlError.
     SqlField FieldByName(const std::string& name) const;
     SqlField Field(size_t index) const;
-    int ColumnIndex(const std::string& name) const;  // -1 when absent
+    int ColumnIndex(const std::string& name) const; // -1 when absent
 
 protected:
     virtual const std::vector<Variant>& CurrentRow() const = 0;
 };
 
-// A disconnected copy of a whole result.
+// A disconnected copy of a whole result. A default-made one is closed: no columns, no rows.
 class SqlDataSet : public SqlRowSource {
 public:
+    SqlDataSet() = default;
     SqlDataSet(std::vector<SqlColumn> columns, std::vector<std::vector<Variant>> rows);
+    bool Active() const { return FActive; }
     const std::vector<SqlColumn>& Columns() const override { return FColumns; }
     size_t RecordCount() const { return FRows.size(); }
     bool IsEmpty() const { return FRows.empty(); }
@@ -66,11 +68,15 @@ public:
 
 protected:
     const std::vector<Variant>& CurrentRow() const override;
+    // Takes over another result (opening) or forgets the current one (closing).
+    void Assign(SqlDataSet&& other);
+    void Clear();
 
 private:
     std::vector<SqlColumn> FColumns;
     std::vector<std::vector<Variant>> FRows;
     size_t FPos = 0;
+    bool FActive = false;
 };
 
 // A forward-only stream; holds one row at a time.
@@ -90,4 +96,4 @@ private:
     std::unique_ptr<Impl> FImpl;
 };
 
-}  // namespace trondel
+} // namespace trondel
