@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace trondel {
+
+// Full paths of the files (not folders, not hidden) in folder matching mask, each followed by
+// CR LF, in the order the file system reports them. An empty mask means "*.*" (every file).
+std::string ListaArquivos(const std::string& folder, const std::string& mask);
+// Deletes what ListaArquivos(folder, "*.*") finds; a file that cannot be deleted stays, silently.
+void ApagaArquivos(const std::string& folder);
+// Deletes the folder with its files and sub-folders. Hidden entries stay, and so does every folder
+// above them. Symbolic links are removed, never followed. Nothing is reported.
+void ApagaPasta(const std::string& folder);
+
+} // namespace trondel

@@ -1,0 +1,354 @@
+#include "export/EscritorZip.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <sys/stat.h>
+#include <zlib.h>
+
+namespace trondel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kMax32 = 0xFFFFFFFFu;
+
+void Poe16(std::string& s, uint16_t v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>(v >> 8);
+}
+void Poe32(std::string& s, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        s += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void Poe64(std::string& s, uint64_t v) {
+    for (int i = 0; i < 8; ++i)
+        s += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// MS-DOS date and time of a local time; before 1980 the format cannot say, so 1980-01-01.
+void HoraDos(std::time_t t, uint16_t& hora, uint16_t& data) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    if (tm.tm_year < 80) {
+        hora = 0;
+        data = (1 << 5) | 1;
+        return;
+    }
+    hora = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+    data = static_cast<uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+}
+
+} // namespace
+
+TCompressor::TCompressor() {
+    auto* z = new z_stream{};
+    // Raw deflate (no zlib header), level 6 like zip's default.
+    if (deflateInit2(z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        delete z;
+        throw std::runtime_error("Falha ao iniciar a compressão (zlib)");
+    }
+    FStream = z;
+}
+
+TCompressor::~TCompressor() {
+    auto* z = static_cast<z_stream*>(FStream);
+    deflateEnd(z);
+    delete z;
+}
+
+TDadosComprimidos TCompressor::Comprime(std::string_view dados) {
+    auto* z = static_cast<z_stream*>(FStream);
+    TDadosComprimidos r;
+    r.tamanho = dados.size();
+    r.crc = static_cast<uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(dados.data()), dados.size()));
+    deflateReset(z);
+    r.dados.resize(deflateBound(z, dados.size()) + 16);
+    z->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.data()));
+    z->avail_in = 0;
+    z->next_out = reinterpret_cast<Bytef*>(r.dados.data());
+    z->avail_out = 0;
+    size_t restaEntrada = dados.size(), restaSaida = r.dados.size();
+    int rc;
+    do {
+        // zlib counts in 32-bit units; feed very large inputs in pieces.
+        if (z->avail_in == 0 && restaEntrada > 0) {
+            z->avail_in = static_cast<uInt>(std::min<size_t>(restaEntrada, 1u << 30));
+            restaEntrada -= z->avail_in;
+        }
+        if (z->avail_out == 0) {
+            if (restaSaida == 0) {
+                const size_t usado = r.dados.size();
+                r.dados.resize(usado * 2);
+                z->next_out = reinterpret_cast<Bytef*>(r.dados.data() + usado);
+                restaSaida = r.dados.size() - usado;
+            }
+            z->avail_out = static_cast<uInt>(std::min<size_t>(restaSaida, 1u << 30));
+            restaSaida -= z->avail_out;
+        }
+        rc = deflate(z, restaEntrada == 0 ? Z_FINISH : Z_NO_FLUSH);
+        if (rc == Z_STREAM_ERROR)
+            throw std::runtime_error("Falha na compressão (zlib)");
+    } while (rc != Z_STREAM_END);
+    r.dados.resize(z->total_out);
+    return r;
+}
+
+TEscritorZip::TEscritorZip(const std::string& caminho) : FCaminho(caminho) {
+    FArquivo = std::fopen(caminho.c_str(), "wb");
+    if (!FArquivo)
+        throw std::runtime_error("Não foi possível criar \"" + caminho + "\": " + std::strerror(errno));
+    std::setvbuf(FArquivo, nullptr, _IOFBF, 1 << 20);
+}
+
+TEscritorZip::~TEscritorZip() {
+    if (FArquivo)
+        std::fclose(FArquivo);
+}
+
+void TEscritorZip::Escreve(const void* p, size_t n) {
+    if (n && std::fwrite(p, 1, n, FArquivo) != n)
+        throw std::runtime_error("Falha ao gravar \"" + FCaminho + "\": " + std::strerror(errno));
+    FPosicao += n;
+}
+
+void TEscritorZip::AdicionaPasta(const std::string& nome, std::time_t modificado) {
+    Entrada e{nome, 0, 0, 0, 0, 0, 0, 0, true};
+    HoraDos(modificado, e.hora, e.data);
+    AdicionaEntrada(std::move(e), {});
+}
+
+void TEscritorZip::Adiciona(const std::string& nome, const TDadosComprimidos& d, std::time_t modificado) {
+    Entrada e{nome, d.crc, d.dados.size(), d.tamanho, 0, 8, 0, 0, false};
+    if (d.tamanho == 0) { // nothing to inflate: store it
+        e.metodo = 0;
+        e.comprimido = 0;
+    }
+    HoraDos(modificado, e.hora, e.data);
+    const std::string_view corpo = e.metodo ? std::string_view(d.dados) : std::string_view();
+    AdicionaEntrada(std::move(e), corpo);
+}
+
+void TEscritorZip::AdicionaEntrada(Entrada e, std::string_view dados) {
+    if (e.nome.size() > 0xFFFF)
+        throw std::runtime_error("Nome longo demais para o arquivo zip: " + e.nome.substr(0, 100));
+    e.deslocamento = FPosicao;
+    const bool zip64 = FForcaZip64 || e.tamanho >= kMax32 || e.comprimido >= kMax32;
+    std::string h;
+    Poe32(h, 0x04034b50);
+    Poe16(h, zip64 ? 45 : 20);
+    Poe16(h, 0);
+    Poe16(h, e.metodo);
+    Poe16(h, e.hora);
+    Poe16(h, e.data);
+    Poe32(h, e.crc);
+    Poe32(h, zip64 ? kMax32 : static_cast<uint32_t>(e.comprimido));
+    Poe32(h, zip64 ? kMax32 : static_cast<uint32_t>(e.tamanho));
+    Poe16(h, static_cast<uint16_t>(e.nome.size()));
+    Poe16(h, zip64 ? 20 : 0);
+    h += e.nome;
+    if (zip64) {
+        Poe16(h, 0x0001);
+        Poe16(h, 16);
+        Poe64(h, e.tamanho);
+        Poe64(h, e.comprimido);
+    }
+    Escreve(h.data(), h.size());
+    Escreve(dados.data(), dados.size());
+    FEntradas.push_back(std::move(e));
+}
+
+void TEscritorZip::Fecha() {
+    const uint64_t inicioCentral = FPosicao;
+    std::string c;
+    for (const auto& e : FEntradas) {
+        c.clear();
+        const bool tam64 = FForcaZip64 || e.tamanho >= kMax32 || e.comprimido >= kMax32;
+        const bool desl64 = FForcaZip64 || e.deslocamento >= kMax32;
+        std::string extra;
+        if (tam64) {
+            Poe64(extra, e.tamanho);
+            Poe64(extra, e.comprimido);
+        }
+        if (desl64)
+            Poe64(extra, e.deslocamento);
+        const bool zip64 = !extra.empty();
+        Poe32(c, 0x02014b50);
+        Poe16(c, (3 << 8) | (zip64 ? 45 : 20)); // made on Unix
+        Poe16(c, zip64 ? 45 : 20);
+        Poe16(c, 0);
+        Poe16(c, e.metodo);
+        Poe16(c, e.hora);
+        Poe16(c, e.data);
+        Poe32(c, e.crc);
+        Poe32(c, tam64 ? kMax32 : static_cast<uint32_t>(e.comprimido));
+        Poe32(c, tam64 ? kMax32 : static_cast<uint32_t>(e.tamanho));
+        Poe16(c, static_cast<uint16_t>(e.nome.size()));
+        Poe16(c, static_cast<uint16_t>(zip64 ? extra.size() + 4 : 0));
+        Poe16(c, 0);
+        Poe16(c, 0);
+        Poe16(c, 0);
+        // Unix mode in the high half; the MS-DOS directory bit for folders.
+        Poe32(c, e.pasta ? ((040755u << 16) | 0x10) : (0100644u << 16));
+        Poe32(c, desl64 ? kMax32 : static_cast<uint32_t>(e.deslocamento));
+        c += e.nome;
+        if (zip64) {
+            Poe16(c, 0x0001);
+            Poe16(c, static_cast<uint16_t>(extra.size()));
+            c += extra;
+        }
+        Escreve(c.data(), c.size());
+    }
+    const uint64_t tamanhoCentral = FPosicao - inicioCentral;
+    const uint64_t n = FEntradas.size();
+    std::string f;
+    if (FForcaZip64 || n >= 0xFFFF || inicioCentral >= kMax32 || tamanhoCentral >= kMax32) {
+        const uint64_t inicioFim64 = FPosicao;
+        Poe32(f, 0x06064b50);
+        Poe64(f, 44);
+        Poe16(f, (3 << 8) | 45);
+        Poe16(f, 45);
+        Poe32(f, 0);
+        Poe32(f, 0);
+        Poe64(f, n);
+        Poe64(f, n);
+        Poe64(f, tamanhoCentral);
+        Poe64(f, inicioCentral);
+        Poe32(f, 0x07064b50);
+        Poe32(f, 0);
+        Poe64(f, inicioFim64);
+        Poe32(f, 1);
+    }
+    Poe32(f, 0x06054b50);
+    Poe16(f, 0);
+    Poe16(f, 0);
+    Poe16(f, static_cast<uint16_t>(std::min<uint64_t>(n, 0xFFFF)));
+    Poe16(f, static_cast<uint16_t>(std::min<uint64_t>(n, 0xFFFF)));
+    Poe32(f, static_cast<uint32_t>(std::min<uint64_t>(tamanhoCentral, kMax32)));
+    Poe32(f, static_cast<uint32_t>(std::min<uint64_t>(inicioCentral, kMax32)));
+    Poe16(f, 0);
+    Escreve(f.data(), f.size());
+    std::FILE* arq = FArquivo;
+    FArquivo = nullptr;
+    if (std::fclose(arq) != 0)
+        throw std::runtime_error("Falha ao gravar \"" + FCaminho + "\": " + std::strerror(errno));
+}
+
+TCompactadorParalelo::TCompactadorParalelo(TEscritorZip& escritor, size_t limiteBytes)
+    : FEscritor(escritor), FLimite(limiteBytes), FThread([this] { Trabalha(); }) {}
+
+TCompactadorParalelo::~TCompactadorParalelo() {
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FFim = true;
+        FFila.clear();
+    }
+    FTemItem.notify_all();
+    if (FThread.joinable())
+        FThread.join();
+}
+
+void TCompactadorParalelo::VerificaFalha() {
+    if (FFalha)
+        std::rethrow_exception(FFalha);
+}
+
+void TCompactadorParalelo::Envia(std::string nome, std::string dados, std::time_t modificado) {
+    std::unique_lock<std::mutex> lock(FMutex);
+    FTemEspaco.wait(lock, [this] { return FPendentes < FLimite || FFalha; });
+    VerificaFalha();
+    FPendentes += dados.size();
+    FFila.push_back({std::move(nome), std::move(dados), modificado});
+    lock.unlock();
+    FTemItem.notify_one();
+}
+
+void TCompactadorParalelo::Termina() {
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FFim = true;
+    }
+    FTemItem.notify_all();
+    if (FThread.joinable())
+        FThread.join();
+    VerificaFalha();
+}
+
+void TCompactadorParalelo::Trabalha() {
+    try {
+        TCompressor compressor;
+        for (;;) {
+            Item item;
+            {
+                std::unique_lock<std::mutex> lock(FMutex);
+                FTemItem.wait(lock, [this] { return FFim || !FFila.empty(); });
+                if (FFila.empty())
+                    return;
+                item = std::move(FFila.front());
+                FFila.pop_front();
+            }
+            const TDadosComprimidos d = compressor.Comprime(item.dados);
+            FEscritor.Adiciona(item.nome, d, item.modificado);
+            {
+                std::lock_guard<std::mutex> lock(FMutex);
+                FPendentes -= item.dados.size();
+            }
+            FTemEspaco.notify_one();
+        }
+    } catch (...) {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FFalha = std::current_exception();
+        FFila.clear();
+        FTemEspaco.notify_all();
+    }
+}
+
+void CompactaPastaZip(const std::string& pasta, const std::string& arquivo) {
+    const fs::path raiz(pasta);
+    const fs::path alvo = fs::absolute(arquivo).lexically_normal();
+    const std::string temporario = arquivo + ".parcial";
+    std::vector<fs::path> itens;
+    for (auto it = fs::recursive_directory_iterator(raiz); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path p = it->path();
+        const fs::path abs = fs::absolute(p).lexically_normal();
+        if (abs == alvo || abs == fs::absolute(temporario).lexically_normal())
+            continue;
+        if (it->is_symlink()) // never follow links out of the folder
+            continue;
+        if (it->is_directory() || it->is_regular_file())
+            itens.push_back(p);
+    }
+    std::sort(itens.begin(), itens.end());
+    try {
+        TEscritorZip zip(temporario);
+        TCompressor compressor;
+        for (const auto& p : itens) {
+            const std::string nome = p.lexically_relative(raiz).generic_string();
+            struct stat st {};
+            const std::time_t t = ::lstat(p.c_str(), &st) == 0 ? st.st_mtime : std::time(nullptr);
+            if (fs::is_directory(p)) {
+                zip.AdicionaPasta(nome + "/", t);
+                continue;
+            }
+            std::ifstream in(p, std::ios::binary);
+            if (!in)
+                throw std::runtime_error("Não foi possível ler \"" + p.string() + "\"");
+            const std::string dados((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            zip.Adiciona(nome, compressor.Comprime(dados), t);
+        }
+        zip.Fecha();
+        fs::rename(temporario, arquivo);
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(temporario, ec);
+        throw;
+    }
+}
+
+} // namespace trondel

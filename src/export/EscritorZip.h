@@ -1,0 +1,104 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace trondel {
+
+// A file's bytes deflated (raw deflate, level 6) with their CRC-32, ready for the archive.
+struct TDadosComprimidos {
+    uint32_t crc = 0;
+    uint64_t tamanho = 0; // uncompressed
+    std::string dados;    // deflated
+};
+
+// One reusable deflate state (zlib); not shared between threads.
+class TCompressor {
+public:
+    TCompressor();
+    ~TCompressor();
+    TCompressor(const TCompressor&) = delete;
+    TCompressor& operator=(const TCompressor&) = delete;
+    TDadosComprimidos Comprime(std::string_view dados);
+
+private:
+    void* FStream;
+};
+
+// Writes a standard ZIP archive entry by entry from data compressed beforehand, so compression can
+// run elsewhere. ZIP64 records are written when sizes, offsets or the entry count need them.
+// Names are stored as given ('/'-separated, relative).
+class TEscritorZip {
+public:
+    explicit TEscritorZip(const std::string& caminho); // creates the file; throws std::runtime_error
+    ~TEscritorZip();
+    TEscritorZip(const TEscritorZip&) = delete;
+    TEscritorZip& operator=(const TEscritorZip&) = delete;
+
+    void AdicionaPasta(const std::string& nome, std::time_t modificado); // nome ends with '/'
+    void Adiciona(const std::string& nome, const TDadosComprimidos& dados, std::time_t modificado);
+    void Fecha(); // central directory and end records; the file is complete only after this
+    uint64_t Entradas() const { return FEntradas.size(); }
+    // Writes every entry with ZIP64 records (for testing readers on small archives).
+    void ForcaZip64(bool sim) { FForcaZip64 = sim; }
+
+private:
+    struct Entrada {
+        std::string nome;
+        uint32_t crc;
+        uint64_t comprimido, tamanho, deslocamento;
+        uint16_t metodo, hora, data;
+        bool pasta;
+    };
+    void Escreve(const void* p, size_t n);
+    void AdicionaEntrada(Entrada e, std::string_view dados);
+
+    std::string FCaminho;
+    std::FILE* FArquivo = nullptr;
+    uint64_t FPosicao = 0;
+    std::vector<Entrada> FEntradas;
+    bool FForcaZip64 = false;
+};
+
+// Compresses and appends entries on a worker thread while the caller goes on producing files.
+// Envia blocks while more than the given number of bytes wait, so memory stays bounded.
+class TCompactadorParalelo {
+public:
+    TCompactadorParalelo(TEscritorZip& escritor, size_t limiteBytes = 32u << 20);
+    ~TCompactadorParalelo(); // stops the worker; pending entries are dropped
+    void Envia(std::string nome, std::string dados, std::time_t modificado);
+    void Termina(); // waits for every entry; rethrows a worker failure
+
+private:
+    struct Item {
+        std::string nome, dados;
+        std::time_t modificado;
+    };
+    void Trabalha();
+    void VerificaFalha();
+
+    TEscritorZip& FEscritor;
+    size_t FLimite;
+    size_t FPendentes = 0;
+    std::deque<Item> FFila;
+    std::mutex FMutex;
+    std::condition_variable FTemItem, FTemEspaco;
+    bool FFim = false;
+    std::exception_ptr FFalha;
+    std::thread FThread;
+};
+
+// Builds the archive from every file and folder under pasta (not the archive itself), paths
+// relative to pasta; written under a temporary name and renamed into place when complete.
+void CompactaPastaZip(const std::string& pasta, const std::string& arquivo);
+
+} // namespace trondel

@@ -1,0 +1,415 @@
+#include "export/ExportacaoXml.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "export/ArquivosHelper.h"
+#include "export/EscritorZip.h"
+#include "framework/UserInteraction.h"
+#include "mysql/SqlDataSet.h"
+#include "settings/ConfigSistemaVEK.h"
+#include "settings/ProgramDir.h"
+
+namespace trondel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kPastaTerceiros = "Emissao Terceiros/NFe (entrada fornecedor)/";
+
+// Latin-1 upper case (the stored text is 8-bit): a-z and the accented lower-case letters.
+std::string MaiusculasLatin1(const std::string& s) {
+    std::string r = s;
+    for (char& c : r) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7))
+            c = static_cast<char>(b - 0x20);
+    }
+    return r;
+}
+
+// A key as it may appear in a UTF-8 message: printable ASCII kept, other bytes as \xNN.
+std::string ChaveLegivel(const std::string& chave) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string r;
+    for (char c : chave) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F) {
+            r += c;
+        } else {
+            r += "\\x";
+            r += hex[b >> 4];
+            r += hex[b & 15];
+        }
+    }
+    return r;
+}
+
+const std::string& Texto(const SqlRowSource& linha, size_t i) {
+    static const std::string vazio;
+    const Variant& v = linha.Field(i).Value();
+    return v.IsString() ? std::get<std::string>(v.Raw()) : vazio;
+}
+
+std::string Pasta(const std::string& caminho) {
+    const auto barra = caminho.find_last_of('/');
+    return barra == std::string::npos ? std::string() : caminho.substr(0, barra + 1);
+}
+
+// State of one run of GeraZip: the files written and the archive being built beside them.
+class TExecucao {
+public:
+    TExecucao(const std::string& pasta, const std::string& temporario)
+        : FPasta(pasta), FZip(temporario), FAgora(std::time(nullptr)) {
+        // Folder entries first, as zip -r lists them; then the worker takes the archive.
+        std::set<std::string> pastas;
+        for (const auto& p : PastasLayout())
+            for (size_t i = p.find('/'); i != std::string::npos; i = p.find('/', i + 1))
+                pastas.insert(p.substr(0, i + 1));
+        for (const auto& p : pastas)
+            FZip.AdicionaPasta(p, FAgora);
+        FPastas = pastas;
+        FCompactador = std::make_unique<TCompactadorParalelo>(FZip);
+    }
+
+    // Writes folder + key + ".xml" with the stored bytes and CR LF, and hands them to the archive.
+    void GravaXml(bool cancelamento, const std::string& xml, const std::string& chave,
+                  const std::string& entradaSaida, const std::string& modelo) {
+        const std::string relativo = PastaDestinoXml(cancelamento, entradaSaida, modelo) + chave + ".xml";
+        const std::string caminho = FPasta + relativo;
+        std::string conteudo;
+        conteudo.reserve(xml.size() + 2);
+        conteudo.append(xml).append("\r\n");
+        const int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        bool ok = fd >= 0;
+        for (size_t feito = 0; ok && feito < conteudo.size();) {
+            const ssize_t n = ::write(fd, conteudo.data() + feito, conteudo.size() - feito);
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            feito += ok ? static_cast<size_t>(n) : 0;
+        }
+        const int erro = errno;
+        if (fd >= 0 && ::close(fd) != 0 && ok)
+            ok = false;
+        if (!ok)
+            throw std::runtime_error("Não foi possível gravar o arquivo \"" + caminho +
+                                     "\": " + std::strerror(erro));
+        // A file written twice would hold only its last text; the archive is then built from the folder.
+        if (!FEscritos.emplace(relativo, conteudo.size()).second)
+            FRepetido = true;
+        FCompactador->Envia(relativo, std::move(conteudo), FAgora);
+    }
+
+    // Waits for the worker, checks the folder against what was written and completes the archive.
+    void Conclui(const std::string& temporario, const std::string& arquivo) {
+        FCompactador->Termina();
+        std::vector<fs::path> extras;
+        bool refazer = FRepetido;
+        const fs::path raiz(FPasta);
+        for (auto it = fs::recursive_directory_iterator(raiz); it != fs::recursive_directory_iterator();
+             ++it) {
+            const fs::path& p = it->path();
+            const std::string rel = p.lexically_relative(raiz).generic_string();
+            if (it->is_symlink() || p.string() == temporario || p.string() == arquivo)
+                continue;
+            if (it->is_directory()) {
+                if (!FPastas.count(rel + "/"))
+                    FZip.AdicionaPasta(rel + "/", FAgora);
+                continue;
+            }
+            const auto escrito = FEscritos.find(rel);
+            if (escrito == FEscritos.end())
+                extras.push_back(p);
+            else if (escrito->second != it->file_size())
+                refazer = true;
+        }
+        if (refazer) {
+            FZip.Fecha();
+            fs::remove(temporario);
+            CompactaPastaZip(FPasta, arquivo);
+            return;
+        }
+        // Files that are in the folder but not of this run (a hidden survivor of the clean-up).
+        TCompressor compressor;
+        for (const auto& p : extras) {
+            std::ifstream in(p, std::ios::binary);
+            const std::string dados((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (!in.good() && !in.eof())
+                throw std::runtime_error("Não foi possível ler \"" + p.string() + "\"");
+            FZip.Adiciona(p.lexically_relative(raiz).generic_string(), compressor.Comprime(dados), FAgora);
+        }
+        FZip.Fecha();
+        fs::rename(temporario, arquivo);
+    }
+
+private:
+    std::string FPasta;
+    TEscritorZip FZip;
+    std::time_t FAgora;
+    std::set<std::string> FPastas;
+    std::unique_ptr<TCompactadorParalelo> FCompactador;
+    std::map<std::string, uint64_t> FEscritos;
+    bool FRepetido = false;
+};
+
+} // namespace
+
+std::string IFrenteExportacao::PastaDesktop() {
+    // XDG user directories; the usual fallback is ~/Desktop.
+    const char* home = std::getenv("HOME");
+    const std::string casa = home ? home : "";
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::ifstream dirs((config && *config ? std::string(config) : casa + "/.config") + "/user-dirs.dirs");
+    for (std::string linha; std::getline(dirs, linha);) {
+        const std::string chave = "XDG_DESKTOP_DIR=\"";
+        if (linha.rfind(chave, 0) != 0 || linha.back() != '"')
+            continue;
+        std::string valor = linha.substr(chave.size(), linha.size() - chave.size() - 1);
+        if (valor.rfind("$HOME", 0) == 0)
+            valor = casa + valor.substr(5);
+        return valor;
+    }
+    return casa + "/Desktop";
+}
+
+int EsperaCancelamentoMs() {
+    const std::string texto = TConfigSistemaVEK::LerString("trondel", "espera_cancelamento_ms", "30000");
+    try {
+        size_t usado = 0;
+        const int ms = std::stoi(texto, &usado);
+        if (usado == texto.size() && ms >= 0)
+            return ms;
+    } catch (const std::exception&) {
+    }
+    return 30000;
+}
+
+std::string PastaDestinoXml(bool cancelamento, const std::string& entradaSaida, const std::string& modelo) {
+    if (entradaSaida != "S")
+        return kPastaTerceiros;
+    const std::string tipo = modelo == "65" ? "NFC-e" : modelo == "59" ? "CF-e-SAT" : "NFe";
+    return "Emissao Propria/" + tipo + (cancelamento ? "/Cancelados/" : "/Autorizados/");
+}
+
+const std::vector<std::string>& PastasLayout() {
+    static const std::vector<std::string> pastas = {kPastaTerceiros,
+                                                    "Emissao Propria/NFC-e/Autorizados/",
+                                                    "Emissao Propria/CF-e-SAT/Autorizados/",
+                                                    "Emissao Propria/NFe/Autorizados/",
+                                                    "Emissao Propria/NFC-e/Cancelados/",
+                                                    "Emissao Propria/CF-e-SAT/Cancelados/",
+                                                    "Emissao Propria/NFe/Cancelados/"};
+    return pastas;
+}
+
+bool NomeArquivoSeguro(const std::string& chave) {
+    if (chave.empty() || chave.size() > 250 || chave.find("..") != std::string::npos)
+        return false;
+    for (char c : chave)
+        if (c == '/' || c == '\\' || c == '\0')
+            return false;
+    return true;
+}
+
+bool SoBrancos(const std::string& texto) {
+    for (char c : texto)
+        if (static_cast<unsigned char>(c) > ' ')
+            return false;
+    return true;
+}
+
+TExportacaoXml::TExportacaoXml(TPesquisaDocumentos& pesquisa, IFrenteExportacao& frente,
+                               std::shared_ptr<IRecuperaCancelamento> recupera)
+    : FPesquisa(pesquisa), FFrente(frente),
+      FRecupera(recupera ? std::move(recupera) : std::make_shared<TRecuperaCancelamentoIndisponivel>()) {}
+
+std::string TExportacaoXml::PastaTrabalho(const Opcoes& o) {
+    std::string programa = o.pastaPrograma.empty() ? ProgramDir() : o.pastaPrograma;
+    if (programa.back() != '/')
+        programa += '/';
+    return programa + "temp_Trondel/";
+}
+
+std::string TExportacaoXml::NomeArquivoZip(const Opcoes& o) {
+    return "XMLs_" + CnpjFilial(FPesquisa.Conexao(), FPesquisa.FilialId()) + "_" +
+           o.dataInicio.Format("ddmmyyyy") + "_" + o.dataFim.Format("ddmmyyyy") + ".zip";
+}
+
+TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) {
+    TSaidaExportacao saida;
+    if (somenteMarcados && FPesquisa.QtdeMarcados() == 0) {
+        MensagemAlerta("Não existem notas marcadas.");
+        saida.resultado = TResultadoExportacao::SemMarcados;
+        return saida;
+    }
+    if (!FPesquisa.TemListagem())
+        throw std::logic_error("Não há pesquisa para exportar.");
+
+    // Work folder, rebuilt from scratch.
+    const std::string w = PastaTrabalho(o);
+    ApagaPasta(w);
+    std::error_code ec;
+    fs::create_directories(w, ec);
+    for (const auto& p : PastasLayout())
+        if (!ec)
+            fs::create_directories(w + p, ec);
+    if (ec) {
+        MensagemErro("Não foi possível criar os diretórios de trabalho em \"" + w +
+                     "\"\r\nErro original: " + ec.message());
+        return saida;
+    }
+
+    // The connection is free here; the row stream below holds it until the last row.
+    const std::string nomeZip = NomeArquivoZip(o);
+    const std::string arquivoZip = w + nomeZip;
+    const std::string temporario = w + "." + nomeZip + ".parcial";
+    const int esperaMs = o.esperaCancelamentoMs >= 0 ? o.esperaCancelamentoMs : EsperaCancelamentoMs();
+    const std::string filtro = somenteMarcados ? " where binary marcado = \"S\"" : "";
+    const std::string ordem = " order by " + FPesquisa.Ordem();
+
+    int64_t n = 0;
+    std::vector<std::string> recusadas;
+    std::set<std::string> jaRecusadas;
+    auto chaveAceita = [&](const std::string& chave) {
+        if (NomeArquivoSeguro(chave))
+            return true;
+        if (jaRecusadas.insert(chave).second)
+            recusadas.push_back(chave);
+        return false;
+    };
+
+    FFrente.ExibeProgresso("Em processamento... Exportando XMLs");
+    try {
+        auto execucao = std::make_unique<TExecucao>(w, temporario);
+
+        // Missing cancellation XMLs first. The lookup needs the connection, which the row stream
+        // below keeps busy, so the few candidate rows are read whole beforehand (without the
+        // authorised XML) and decided here byte for byte.
+        {
+            auto candidatas = FPesquisa.Conexao().Query(
+                "select chave, nota_fiscal_id, modelo, entrada_saida, cancelada, tipo_emissao, xml_cancelado "
+                "from tmp_trondel where cancelada = \"S\" and modelo in (\"55\", \"65\")" +
+                (somenteMarcados ? std::string(" and binary marcado = \"S\"") : std::string()) + ordem);
+            for (; !candidatas->Eof(); candidatas->Next()) {
+                const std::string& chave = Texto(*candidatas, 0);
+                const std::string& modelo = Texto(*candidatas, 2);
+                if (Texto(*candidatas, 4) != "S" || MaiusculasLatin1(Texto(*candidatas, 5)) != "PR\xD3PRIA" ||
+                    !SoBrancos(Texto(*candidatas, 6)) || (modelo != "55" && modelo != "65"))
+                    continue;
+                if (!chaveAceita(chave))
+                    continue;
+                UserInteraction().Wait(esperaMs);
+                const TLinhaRecuperacao linha{candidatas->Field(1).AsInt64(), FPesquisa.FilialId(), modelo,
+                                              chave};
+                const auto xml = FRecupera->RecuperaCancelamento(linha);
+                if (xml && !xml->empty()) {
+                    execucao->GravaXml(true, *xml, chave, Texto(*candidatas, 3), modelo);
+                    ++n;
+                }
+                FFrente.Andamento(0, n);
+            }
+        }
+
+        // Every stored XML, one row at a time, in the listing's order.
+        int64_t linhas = 0;
+        {
+            auto cursor = FPesquisa.Conexao().Stream(
+                "select chave, modelo, entrada_saida, xml_autorizado, xml_cancelado from tmp_trondel" +
+                filtro + ordem);
+            for (; !cursor->Eof(); cursor->Next()) {
+                ++linhas;
+                const std::string& chave = Texto(*cursor, 0);
+                const std::string& aut = Texto(*cursor, 3);
+                const std::string& canc = Texto(*cursor, 4);
+                if ((!SoBrancos(aut) || !SoBrancos(canc)) && chaveAceita(chave)) {
+                    if (!SoBrancos(aut)) {
+                        execucao->GravaXml(false, aut, chave, Texto(*cursor, 2), Texto(*cursor, 1));
+                        ++n;
+                    }
+                    if (!SoBrancos(canc)) {
+                        execucao->GravaXml(true, canc, chave, Texto(*cursor, 2), Texto(*cursor, 1));
+                        ++n;
+                    }
+                }
+                FFrente.Andamento(linhas, n);
+            }
+        }
+
+        if (n >= 1) {
+            try {
+                execucao->Conclui(temporario, arquivoZip);
+            } catch (const std::exception& e) {
+                throw std::runtime_error("Erro ao compactar arquivo no diretório " + w +
+                                         ".\r\nErro original: " + e.what());
+            }
+        }
+        execucao.reset();
+        fs::remove(temporario, ec);
+    } catch (...) {
+        fs::remove(temporario, ec);
+        FFrente.OcultaProgresso();
+        throw;
+    }
+    FFrente.OcultaProgresso();
+
+    saida.arquivos = n;
+    saida.linhasRecusadas = static_cast<int64_t>(recusadas.size());
+    if (!recusadas.empty()) {
+        std::string texto;
+        for (const auto& chave : recusadas)
+            texto += (texto.empty() ? "" : "\r\n") + std::string("A chave de acesso \"") +
+                     ChaveLegivel(chave) + "\" não serve como nome de arquivo; a nota não foi exportada.";
+        MensagemErro(texto);
+    }
+
+    if (n < 1) {
+        MensagemInformacao("Não existem notas para gerar o arquivo zip.");
+        saida.resultado = TResultadoExportacao::SemNotas;
+        FFrente.RefazPesquisa();
+        return saida;
+    }
+
+    // Only the folder of the chosen file counts; cancelling asks again.
+    std::optional<std::string> escolhido;
+    while (!(escolhido = FFrente.EscolheArquivoZip(nomeZip, FFrente.PastaDesktop())))
+        ;
+    const std::string destino = Pasta(*escolhido) + nomeZip;
+    // Copied under a temporary name beside the target and renamed over it, so the target is never
+    // half-written.
+    const std::string parcial = Pasta(*escolhido) + "." + nomeZip + ".parcial";
+    fs::copy_file(arquivoZip, parcial, fs::copy_options::overwrite_existing, ec);
+    if (!ec)
+        fs::rename(parcial, destino, ec);
+    if (ec) {
+        std::error_code ignora;
+        fs::remove(parcial, ignora);
+        MensagemErro("Não foi possível copiar o zip para o local indicado.\r\nErro original: " +
+                     ec.message());
+        return saida;
+    }
+
+    saida.resultado = TResultadoExportacao::ArquivoGerado;
+    saida.destino = destino;
+    saida.mensagemFinal =
+        "Existem " + std::to_string(n) + " xml exportados para o arquivo \"" + destino + "\"";
+    if (!recusadas.empty())
+        saida.mensagemFinal += "\r\n" + std::to_string(recusadas.size()) +
+                               " nota(s) não exportada(s) por chave de acesso inválida.";
+    MensagemInformacao(saida.mensagemFinal);
+    FFrente.RefazPesquisa();
+    return saida;
+}
+
+} // namespace trondel
