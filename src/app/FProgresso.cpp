@@ -1,0 +1,167 @@
+#include "app/FProgresso.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTimer>
+
+#include "app/TextoBanco.h"
+
+namespace trondel {
+
+namespace {
+
+TFProgresso* gProgresso = nullptr;
+
+constexpr int kLarguraGradiente = 200;
+constexpr int kPasso = 6;
+
+QFont Arial12() {
+    QFont f("Arial");
+    f.setPixelSize(12);
+    return f;
+}
+
+} // namespace
+
+TFaixaEspera::TFaixaEspera(QWidget* parent) : QWidget(parent), FTimer(new QTimer(this)) {
+    FTimer->setInterval(50);
+    connect(FTimer, &QTimer::timeout, this, [this] {
+        FPosicao = (FPosicao + kPasso) % (width() + kLarguraGradiente);
+        update();
+    });
+}
+
+void TFaixaEspera::Iniciar() {
+    FPosicao = 0;
+    FTimer->start();
+}
+
+void TFaixaEspera::Parar() {
+    FTimer->stop();
+}
+
+bool TFaixaEspera::Animando() const {
+    return FTimer->isActive();
+}
+
+void TFaixaEspera::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QColor face = palette().color(QPalette::Button);
+    p.fillRect(rect(), face);
+    const int direita = FPosicao;
+    QLinearGradient g(direita - kLarguraGradiente, 0, direita, 0);
+    g.setColorAt(0, face);
+    g.setColorAt(1, QColor(0, 0, 128));
+    p.fillRect(QRect(direita - kLarguraGradiente, 0, kLarguraGradiente, height()), g);
+}
+
+TFProgresso::TFProgresso()
+    : QWidget(nullptr,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
+    setWindowTitle("484 Progresso");
+    setFont(Arial12());
+    setFixedSize(338, 52);
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
+
+    Label1 = new QLabel(this);
+    Label1->setGeometry(0, 0, 338, 21);
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setFont(Arial12());
+
+    Wait = new TFaixaEspera(this);
+    Wait->setGeometry(0, 24, 338, 28);
+    Wait->hide();
+
+    Gauge1 = new QProgressBar(this);
+    Gauge1->setGeometry(0, 24, 338, 28);
+    Gauge1->setFont(Arial12());
+    Gauge1->setRange(0, 100);
+    Gauge1->setValue(0);
+
+    if (QScreen* tela = QGuiApplication::primaryScreen())
+        move(tela->availableGeometry().center() - rect().center());
+}
+
+TFProgresso::~TFProgresso() {
+    FormDestroy();
+}
+
+void TFProgresso::FormDestroy() {
+    try {
+        if (FJanelaAtiva && FJanelaAtiva != this) {
+            FJanelaAtiva->raise();
+            FJanelaAtiva->activateWindow();
+        }
+    } catch (...) {
+    }
+}
+
+void TFProgresso::Exibir(const std::string& mensagem, const std::string& caption) {
+    if (!gProgresso) {
+        QWidget* ativa = QApplication::activeWindow();
+        gProgresso = new TFProgresso();
+        gProgresso->FJanelaAtiva = ativa;
+    }
+    gProgresso->Label1->setText(TextoUtf8(mensagem));
+    if (!caption.empty())
+        gProgresso->setWindowTitle(TextoUtf8(caption));
+    gProgresso->Gauge1->hide();
+    gProgresso->Wait->show();
+    gProgresso->Wait->Iniciar();
+    gProgresso->show();
+    gProgresso->raise();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TFProgresso::Ocultar(bool processarMensagens) {
+    try {
+        if (gProgresso) {
+            TFProgresso* janela = gProgresso;
+            gProgresso = nullptr;
+            delete janela;
+        }
+        if (processarMensagens)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    } catch (...) {
+    }
+}
+
+void TFProgresso::BloqueiaAltF4() {
+    if (gProgresso)
+        gProgresso->FBloqueiaAltF4 = true;
+}
+
+void TFProgresso::LiberaAltF4() {
+    if (gProgresso)
+        gProgresso->FBloqueiaAltF4 = false;
+}
+
+TFProgresso* TFProgresso::Instancia() {
+    return gProgresso;
+}
+
+void TFProgresso::keyPressEvent(QKeyEvent* event) {
+    if (FBloqueiaAltF4 && event->key() == Qt::Key_F4 && (event->modifiers() & Qt::AltModifier)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TFProgresso::closeEvent(QCloseEvent* event) {
+    // Alt+F4 reaches us as a close request from the window manager.
+    if (FBloqueiaAltF4)
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
+}
+
+} // namespace trondel

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+#include "export/ExportacaoXml.h"
+#include "export/PesquisaDocumentos.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTableView;
+
+namespace trondel {
+
+class TCampoData;
+class TCabecalhoGrade;
+class TDesenhoGrade;
+class TModeloListagem;
+
+// The main window: branch, period and document filters, the document grid, marking and export.
+class TFTrondel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFTrondel(QWidget* parent = nullptr);
+    ~TFTrondel() override;
+
+    // Connects and opens the branch list. On failure shows "Erro ao conectar ao banco de dados." with
+    // the error and answers false: the program then ends.
+    bool FormCreate();
+
+    // Window state.
+    int FFilialId() const;
+    int FQtdeMarcados() const;
+    int FQtdeRegistros() const;
+    std::string FOrdem() const;
+    TModeloListagem* Modelo() const { return FModelo; }
+    // The recovery of missing cancellation XMLs the export uses (tests put a recorder here).
+    void DefineRecuperaCancelamento(std::shared_ptr<IRecuperaCancelamento> recupera);
+
+    // Controls, in tab order.
+    QLabel* Label4;
+    QGroupBox* grbFilial;
+    QComboBox* DBFilial;
+    QGroupBox* rdgConsDatasEntrada;
+    QRadioButton* rdgConsDatasEntradaEmissao;
+    QRadioButton* rdgConsDatasEntradaEntrada;
+    QGroupBox* rdgConsDatasSaida;
+    QRadioButton* rdgConsDatasSaidaEmissao;
+    QRadioButton* rdgConsDatasSaidaSaida;
+    QGroupBox* grbPeriodo;
+    TCampoData* dtInicio;
+    TCampoData* dtFim;
+    QGroupBox* grbTipoEmissao;
+    QCheckBox* chkEmissaoPropria;
+    QCheckBox* chkEmissaoTerceiro;
+    QGroupBox* grbTipoDoc;
+    QCheckBox* chkTipoDocNFe;
+    QCheckBox* chkTipoDocNFCe;
+    QCheckBox* chkTipoDocSAT;
+    QGroupBox* grbOpcoes;
+    QPushButton* btnPesquisar;
+    QGroupBox* grpGrade;
+    QTableView* Grid;
+    QGroupBox* pnlLegenda;
+    QLabel* ImageAutorizada;
+    QLabel* ImageCancelada;
+    QPushButton* btnExportarTodos;
+    QPushButton* btnExportarSomenteMarcados;
+    QPushButton* btnFechar;
+
+public slots:
+    void btnPesquisarClick();
+    void btnFecharClick();
+    void btnExportarTodosClick();
+    void btnExportarSomenteMarcadosClick();
+    void chkEmissaoPropriaClick();
+    void GridTitleClick(int coluna);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    class TFrente;
+
+    void CriaControles();
+    void CriaLegenda(QWidget* cliente);
+    void CriaGrade(QWidget* cliente);
+    void DefineOrdemTab();
+
+    void FormShow();
+    void FormClose();
+    // Answers whether the key was one of the window's commands.
+    bool FormKeyDown(int key);
+    void MarcaDesmarcaAtual();
+    void MarcaTodos(bool marcado);
+    void EditDataExit(TCampoData* campo);
+
+    TFiltrosPesquisa Filtros() const;
+    void FocaCampo(TCampoFiltro campo);
+    void CarregaFiliais();
+    void AbreListagem();
+    void DestacaTitulo(const std::string& campo);
+    void AjustaLinhas();
+    void GeraZip(bool somenteMarcados);
+
+    TModeloListagem* FModelo;
+    TDesenhoGrade* FDesenho;
+    std::unique_ptr<TPesquisaDocumentos> FPesquisa;
+    std::shared_ptr<IRecuperaCancelamento> FRecupera;
+    bool FOcupado = false; // an export or bulk marking is running
+};
+
+} // namespace trondel

@@ -1,0 +1,115 @@
+// The export as the main window runs it: progress window, save dialog, final search.
+#include "app/FTrondel.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableView>
+
+#include "app/CampoData.h"
+#include "app/Dialogos.h"
+#include "app/FProgresso.h"
+#include "app/InteracaoQt.h"
+#include "app/TextoBanco.h"
+
+namespace trondel {
+
+namespace {
+
+// Paths are bytes on this system; Qt holds them as text.
+std::string Caminho(const QString& texto) {
+    return QFile::encodeName(texto).toStdString();
+}
+QString Caminho(const std::string& bytes) {
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+TDateTime DataDoCampo(const TCampoData* campo) {
+    return LeData(Utf8(campo->Texto())).value_or(TDateTime());
+}
+
+} // namespace
+
+class TFTrondel::TFrente : public IFrenteExportacao {
+public:
+    explicit TFrente(TFTrondel& janela) : FJanela(janela) { FRelogio.start(); }
+
+    void ExibeProgresso(const std::string& mensagem) override {
+        TFProgresso::Exibir(mensagem);
+        TFProgresso::BloqueiaAltF4();
+        FJanela.Grid->setUpdatesEnabled(false);
+    }
+
+    void OcultaProgresso() override {
+        FJanela.Grid->setUpdatesEnabled(true);
+        TFProgresso::Ocultar(true);
+        TFProgresso::LiberaAltF4();
+    }
+
+    void Andamento(int64_t, int64_t) override {
+        // Keep the screen painting without paying for it on every row.
+        if (FRelogio.elapsed() >= 40) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            FRelogio.restart();
+        }
+    }
+
+    std::optional<std::string> EscolheArquivoZip(const std::string& nomeSugerido,
+                                                 const std::string& pastaInicial) override {
+        const QString escolhido = DialogoSalvar().Escolher(&FJanela, Caminho(pastaInicial),
+                                                           Caminho(nomeSugerido), "Arquivos ZIP (*.zip)");
+        if (escolhido.isEmpty())
+            return std::nullopt;
+        return Caminho(escolhido);
+    }
+
+    std::string PastaDesktop() override {
+        return Caminho(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    }
+
+    void RefazPesquisa() override { FJanela.btnPesquisarClick(); }
+
+private:
+    TFTrondel& FJanela;
+    QElapsedTimer FRelogio;
+};
+
+void TFTrondel::btnExportarTodosClick() {
+    btnExportarTodos->setEnabled(false);
+    GeraZip(false);
+    // The final search may have found nothing; the buttons follow the listing.
+    btnExportarTodos->setEnabled(FQtdeRegistros() > 0);
+}
+
+void TFTrondel::btnExportarSomenteMarcadosClick() {
+    if (FQtdeMarcados() == 0) {
+        MensagemAlerta("Não existem notas marcadas.");
+        return;
+    }
+    btnExportarSomenteMarcados->setEnabled(false);
+    GeraZip(true);
+    btnExportarSomenteMarcados->setEnabled(FQtdeRegistros() > 0);
+}
+
+void TFTrondel::GeraZip(bool somenteMarcados) {
+    if (!FPesquisa)
+        return;
+    FOcupado = true;
+    try {
+        TFrente frente(*this);
+        TExportacaoXml exportacao(*FPesquisa, frente, FRecupera);
+        TExportacaoXml::Opcoes opcoes;
+        opcoes.dataInicio = DataDoCampo(dtInicio);
+        opcoes.dataFim = DataDoCampo(dtFim);
+        exportacao.GeraZip(somenteMarcados, opcoes);
+    } catch (const std::exception& e) {
+        FOcupado = false;
+        ErroGeral(e);
+        return;
+    }
+    FOcupado = false;
+}
+
+} // namespace trondel

@@ -1,0 +1,159 @@
+// Search, marking and the filter fields of the main window.
+#include "app/FTrondel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+
+#include "app/CampoData.h"
+#include "app/FProgresso.h"
+#include "app/GradeNotas.h"
+#include "app/InteracaoQt.h"
+#include "app/TextoBanco.h"
+
+namespace trondel {
+
+namespace {
+
+struct CursorEspera {
+    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+TFiltrosPesquisa TFTrondel::Filtros() const {
+    TFiltrosPesquisa f;
+    bool ok = false;
+    const int filial = DBFilial->currentIndex() >= 0 ? DBFilial->currentData().toInt(&ok) : 0;
+    f.filialId = ok ? filial : 0;
+    f.dataInicio = Utf8(dtInicio->Texto());
+    f.dataFim = Utf8(dtFim->Texto());
+    f.consDatasEntrada =
+        rdgConsDatasEntradaEmissao->isChecked() ? TConsDataEntrada::Emissao : TConsDataEntrada::Entrada;
+    f.consDatasSaida =
+        rdgConsDatasSaidaEmissao->isChecked() ? TConsDataSaida::Emissao : TConsDataSaida::Saida;
+    f.emissaoPropria = chkEmissaoPropria->isChecked();
+    f.emissaoTerceiro = chkEmissaoTerceiro->isChecked();
+    f.tipoNFe = chkTipoDocNFe->isChecked();
+    f.tipoNFCe = chkTipoDocNFCe->isChecked();
+    f.tipoSAT = chkTipoDocSAT->isChecked();
+    f.tipoNFeHabilitado = chkTipoDocNFe->isEnabled();
+    return f;
+}
+
+void TFTrondel::FocaCampo(TCampoFiltro campo) {
+    switch (campo) {
+    case TCampoFiltro::Filial:
+        DBFilial->setFocus();
+        break;
+    case TCampoFiltro::DataInicio:
+        dtInicio->setFocus();
+        break;
+    case TCampoFiltro::DataFim:
+        dtFim->setFocus();
+        break;
+    case TCampoFiltro::EmissaoPropria:
+        chkEmissaoPropria->setFocus();
+        break;
+    case TCampoFiltro::TipoDocNFe:
+        if (chkTipoDocNFe->isEnabled())
+            chkTipoDocNFe->setFocus();
+        break;
+    case TCampoFiltro::Nenhum:
+        break;
+    }
+}
+
+void TFTrondel::btnPesquisarClick() {
+    if (!FPesquisa)
+        return;
+    const TFiltrosPesquisa filtros = Filtros();
+    if (const auto aviso = ValidaFiltros(filtros)) {
+        MensagemAlerta(aviso->texto);
+        FocaCampo(aviso->campo);
+        return;
+    }
+    btnPesquisar->setEnabled(false);
+    try {
+        CursorEspera espera;
+        const int linhas = FPesquisa->Pesquisar(filtros);
+        // An order chosen by title clicks before the first search stays; otherwise "dtemissao".
+        std::string campo = FPesquisa->Ordem();
+        if (const auto p = campo.find(' '); p != std::string::npos)
+            campo.resize(p);
+        DestacaTitulo(campo);
+        AbreListagem();
+        btnExportarTodos->setEnabled(linhas > 0);
+        btnExportarSomenteMarcados->setEnabled(linhas > 0);
+        AjustaLinhas();
+    } catch (const std::exception& e) {
+        btnPesquisar->setEnabled(true);
+        ErroGeral(e);
+        return;
+    }
+    btnPesquisar->setEnabled(true);
+}
+
+void TFTrondel::AbreListagem() {
+    CursorEspera espera;
+    FModelo->DefineLinhas(FPesquisa->AbreListagem());
+    if (FModelo->rowCount() > 0)
+        Grid->setCurrentIndex(FModelo->index(0, 1));
+}
+
+void TFTrondel::chkEmissaoPropriaClick() {
+    const bool propria = chkEmissaoPropria->isChecked();
+    for (QCheckBox* c : {chkTipoDocNFe, chkTipoDocNFCe, chkTipoDocSAT}) {
+        c->setEnabled(propria);
+        c->setChecked(propria);
+    }
+}
+
+void TFTrondel::EditDataExit(TCampoData* campo) {
+    // A valid date is rewritten in the field's own format; anything else stays for the search to reject.
+    if (const auto data = LeData(Utf8(campo->Texto()))) {
+        const auto p = data->Decode();
+        campo->DefineData(QDate(p.year, p.month, p.day));
+    }
+}
+
+void TFTrondel::MarcaDesmarcaAtual() {
+    int linha = Grid->currentIndex().row();
+    if (linha < 0)
+        linha = 0;
+    const TLinhaListagem& atual = FModelo->Linha(linha);
+    const bool marcar = atual.marcado == "N";
+    FPesquisa->DefineMarca(atual.chave, marcar);
+    FModelo->DefineMarcado(linha, marcar);
+}
+
+void TFTrondel::MarcaTodos(bool marcado) {
+    TFProgresso::Exibir("Selecionando registros...");
+    TFProgresso::BloqueiaAltF4();
+    const QModelIndex lembrado = Grid->currentIndex();
+    Grid->setUpdatesEnabled(false);
+    FOcupado = true;
+    auto restaura = [&] {
+        FOcupado = false;
+        TFProgresso::Ocultar(true);
+        TFProgresso::LiberaAltF4();
+        if (lembrado.isValid())
+            Grid->setCurrentIndex(lembrado);
+        Grid->setUpdatesEnabled(true);
+    };
+    try {
+        FPesquisa->MarcaTodos(marcado);
+        FModelo->DefineTodosMarcados(marcado);
+    } catch (...) {
+        restaura();
+        throw;
+    }
+    restaura();
+}
+
+} // namespace trondel
