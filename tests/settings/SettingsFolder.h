@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "settings/ConfigSistemaVEK.h"
+#include "settings/ConnectionInfo.h"
+#include "settings/IdentificacaoServidor.h"
+#include "settings/ProgramDir.h"
+
+namespace trondel::test {
+
+// A fresh program folder for one test: the settings read from it, and every process-wide
+// settings state is forgotten on the way in and out.
+class SettingsFolder {
+public:
+    SettingsFolder() {
+        char pattern[] = "/tmp/trondel-settings-XXXXXX";
+        FPath = mkdtemp(pattern);
+        Forget();
+        SetProgramDir(FPath);
+    }
+    ~SettingsFolder() {
+        Forget();
+        SetProgramDir("");
+        std::error_code ec;
+        std::filesystem::remove_all(FPath, ec);
+    }
+    const std::string& Path() const { return FPath; }
+
+    void Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(FPath + "/" + name, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    void CopyFixture(const std::string& fixture, const std::string& name) const {
+        std::filesystem::copy_file(std::string(TRONDEL_TEST_DATA) + "/settings/" + fixture,
+                                   FPath + "/" + name, std::filesystem::copy_options::overwrite_existing);
+    }
+
+    static std::string Hex(const std::string& text) {
+        static const char digits[] = "0123456789ABCDEF";
+        std::string out;
+        for (unsigned char c : text)
+            out += {digits[c >> 4], digits[c & 15]};
+        return out;
+    }
+
+private:
+    static void Forget() {
+        TConnectionInfo::Reset();
+        TIdentificacaoServidor::Reset();
+        TConfigSistemaVEK::DefineLojasLeram("");
+    }
+    std::string FPath;
+};
+
+} // namespace trondel::test
