@@ -149,7 +149,17 @@ TDateTime ParseDateTime(const std::string& raw) {
     return TDateTime::FromUnixSeconds(unixDays * 86400.0 - zone * 60.0);
 }
 
+namespace {
+char ChosenSeparator = '\0';
+} // namespace
+
+void SetDecimalSeparator(char separator) {
+    ChosenSeparator = separator;
+}
+
 char DecimalSeparator() {
+    if (ChosenSeparator)
+        return ChosenSeparator;
     const std::lconv* conv = std::localeconv();
     return conv && conv->decimal_point && conv->decimal_point[0] ? conv->decimal_point[0] : '.';
 }

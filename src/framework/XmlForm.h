@@ -21,8 +21,10 @@ std::string FormatDateTime(TDateTime value);
 // An XML-schema date-time, converted to local time; EConvertError when it is none.
 TDateTime ParseDateTime(const std::string& text);
 
-// The machine's decimal separator (the C library's current locale).
+// The decimal separator: the one set with SetDecimalSeparator, else the C library's current locale's.
 char DecimalSeparator();
+// Like the regional settings' separator, for the whole program; '\0' follows the locale again.
+void SetDecimalSeparator(char separator);
 // General form, 15 significant digits, with the regional separator.
 std::string FormatFloat(double value);
 // The regional form back; EConvertError when it is none.
