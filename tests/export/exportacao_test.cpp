@@ -1,0 +1,401 @@
+#include <filesystem>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "ApoioExportacao.h"
+#include "RecordingUser.h"
+#include "TestDatabase.h"
+#include "export/ExportacaoXml.h"
+#include "settings/ProgramDir.h"
+
+namespace trondel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPropria = "Pr\xF3pria";
+const std::string kNomeZip = "XMLs_12345678000195_01052024_31052024.zip";
+
+TEST(RoteamentoXml, FolderByExitFlagKindAndModelo) {
+    struct Caso {
+        bool cancelamento;
+        const char* es;
+        const char* modelo;
+        const char* pasta;
+    };
+    const char* terceiros = "Emissao Terceiros/NFe (entrada fornecedor)/";
+    const std::vector<Caso> casos = {
+        {false, "E", "55", terceiros},
+        {true, "E", "55", terceiros},
+        {false, "E", "65", terceiros},
+        {false, "", "59", terceiros},
+        {false, "s", "55", terceiros}, // flags are compared exactly
+        {false, "S", "65", "Emissao Propria/NFC-e/Autorizados/"},
+        {false, "S", "59", "Emissao Propria/CF-e-SAT/Autorizados/"},
+        {false, "S", "55", "Emissao Propria/NFe/Autorizados/"},
+        {false, "S", "57", "Emissao Propria/NFe/Autorizados/"},
+        {true, "S", "65", "Emissao Propria/NFC-e/Cancelados/"},
+        {true, "S", "59", "Emissao Propria/CF-e-SAT/Cancelados/"},
+        {true, "S", "55", "Emissao Propria/NFe/Cancelados/"},
+        {true, "S", "", "Emissao Propria/NFe/Cancelados/"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(PastaDestinoXml(c.cancelamento, c.es, c.modelo), c.pasta)
+            << c.cancelamento << " " << c.es << " " << c.modelo;
+}
+
+TEST(RoteamentoXml, KeysThatCannotBeAPlainFileName) {
+    for (const char* ok : {"42240512345678000195550010000000011000000011",
+                           "CFe42240512345678000195590001234560000011234561", "a.b", "nome com espaço"})
+        EXPECT_TRUE(NomeArquivoSeguro(ok)) << ok;
+    for (const std::string& ruim : {std::string(""), std::string(".."), std::string("../x"),
+                                    std::string("a/b"), std::string("/etc/passwd"), std::string("a\\b"),
+                                    std::string("a\0b", 3), std::string("x..y"), std::string(300, '1')})
+        EXPECT_FALSE(NomeArquivoSeguro(ruim)) << ruim;
+    EXPECT_TRUE(SoBrancos(""));
+    EXPECT_TRUE(SoBrancos(std::string(" \r\n\t\0\x1f", 6)));
+    EXPECT_FALSE(SoBrancos(" \xA0 ")); // a latin1 no-break space is text
+    EXPECT_FALSE(SoBrancos(" x "));
+}
+
+// A listing table written row by row, so each test says exactly what the export walks.
+class Exportacao : public ::testing::Test {
+protected:
+    void SetUp() override {
+        usuario = std::make_shared<RecordingUser>();
+        SetUserInteraction(usuario);
+        SetProgramDir(programa.Caminho());
+        db.Admin().Execute(
+            "insert into filial (filial_id, nome, cgc) values (2, 'Centro', '12.345.678/0001-95'), "
+            "(3, 'Sem CNPJ', null)");
+        TFiltrosPesquisa f;
+        f.filialId = 2;
+        f.dataInicio = "01/05/2024";
+        f.dataFim = "31/05/2024";
+        pesquisa.Pesquisar(f); // an empty listing table on the export's connection
+        frente.respostas = {destino.Caminho() + "escolhido.zip"};
+        opcoes.pastaPrograma = programa.Caminho();
+        opcoes.dataInicio = TDateTime::EncodeDate(2024, 5, 1);
+        opcoes.dataFim = TDateTime::EncodeDate(2024, 5, 31);
+    }
+    void TearDown() override {
+        SetUserInteraction(nullptr);
+        SetProgramDir("");
+    }
+
+    struct Linha {
+        std::string chave;
+        std::string modelo = "55";
+        std::string es = "S";
+        Variant aut = "<nfeProc/>";
+        Variant canc = Variant();
+        std::string cancelada = "N";
+        std::string tipo = kPropria;
+        int id = 1;
+    };
+    void Insere(const Linha& l) {
+        conexao.Execute(
+            "insert into tmp_trondel (chave, modelo, nota_fiscal_id, numnota, dtemissao, "
+            "data_saida_entrada, dest_razao, entrada_saida, xml_autorizado, xml_cancelado, cancelada, "
+            "tipo_emissao) values (?, ?, ?, ?, '2024-05-10', '2024-05-10', 'x', ?, ?, ?, ?, ?)",
+            {l.chave, l.modelo, l.id, l.id, l.es, l.aut, l.canc, l.cancelada, l.tipo});
+    }
+    TSaidaExportacao Exporta(bool somenteMarcados = false) {
+        TExportacaoXml job(pesquisa, frente, recupera);
+        return job.GeraZip(somenteMarcados, opcoes);
+    }
+    std::string W() const { return programa.Caminho() + "temp_Trondel/"; }
+    std::vector<std::string> Mensagens(const std::string& titulo) const {
+        std::vector<std::string> r;
+        for (const auto& s : usuario->shown)
+            if (s.kind == "message" && s.title == titulo)
+                r.push_back(s.text);
+        return r;
+    }
+
+    TestDatabase db;
+    SqlConnection conexao{db.Params()};
+    TPesquisaDocumentos pesquisa{conexao};
+    std::shared_ptr<RecordingUser> usuario;
+    PastaTemporaria programa, destino;
+    FrenteGravada frente;
+    std::shared_ptr<IRecuperaCancelamento> recupera;
+    TExportacaoXml::Opcoes opcoes;
+};
+
+TEST_F(Exportacao, WritesStoredBytesPlusCrLfPacksThemAndCopiesTheArchive) {
+    Insere({.chave = "K1",
+            .aut = "  <nfeProc>\n\xE7</nfeProc>\n ",
+            .canc = "<procEventoNFe/>",
+            .cancelada = "S"});
+    Insere({.chave = "K2", .modelo = "65", .aut = "<nfeProc/>", .id = 2});
+
+    const auto saida = Exporta();
+
+    ASSERT_EQ(saida.resultado, TResultadoExportacao::ArquivoGerado);
+    EXPECT_EQ(saida.arquivos, 3);
+    EXPECT_EQ(LeArquivo(W() + "Emissao Propria/NFe/Autorizados/K1.xml"),
+              "  <nfeProc>\n\xE7</nfeProc>\n \r\n");
+    EXPECT_EQ(LeArquivo(W() + "Emissao Propria/NFe/Cancelados/K1.xml"), "<procEventoNFe/>\r\n");
+    EXPECT_TRUE(fs::exists(W() + kNomeZip)); // the archive is first made in the work folder
+
+    // Only the folder of the chosen file counts; the name is always the generated one.
+    const std::string alvo = destino.Caminho() + kNomeZip;
+    EXPECT_EQ(saida.destino, alvo);
+    EXPECT_FALSE(fs::exists(destino.Caminho() + "escolhido.zip"));
+    ASSERT_EQ(frente.dialogos.size(), 1u);
+    EXPECT_EQ(frente.dialogos[0], std::make_pair(kNomeZip, std::string("/tmp")));
+
+    const auto entradas = LeZip(alvo);
+    EXPECT_TRUE(UnzipTesta(alvo));
+    EXPECT_EQ(entradas.at("Emissao Propria/NFe/Autorizados/K1.xml"), "  <nfeProc>\n\xE7</nfeProc>\n \r\n");
+    EXPECT_EQ(entradas.at("Emissao Propria/NFe/Cancelados/K1.xml"), "<procEventoNFe/>\r\n");
+    EXPECT_EQ(entradas.at("Emissao Propria/NFC-e/Autorizados/K2.xml"), "<nfeProc/>\r\n");
+    std::set<std::string> pastas;
+    for (const auto& [nome, dados] : entradas) {
+        EXPECT_EQ(nome.find('\\'), std::string::npos);
+        EXPECT_NE(nome.front(), '/');
+        if (nome.back() == '/')
+            pastas.insert(nome);
+    }
+    for (const auto& p : PastasLayout())
+        EXPECT_TRUE(pastas.count(p)) << p; // the whole layout, empty folders too
+    EXPECT_EQ(entradas.count(kNomeZip), 0u);
+    EXPECT_EQ(entradas.size(), 3 + pastas.size());
+
+    EXPECT_EQ(frente.progresso, std::vector<std::string>{"Em processamento... Exportando XMLs"});
+    EXPECT_EQ(frente.ocultacoes, 1);
+    EXPECT_EQ(Mensagens("Informação"),
+              std::vector<std::string>{"Existem 3 xml exportados para o arquivo \"" + alvo + "\""});
+    EXPECT_EQ(usuario->shown.size(), 1u);
+    EXPECT_EQ(frente.pesquisas, 1);
+    // Nothing left under a temporary name.
+    for (const auto& e : fs::directory_iterator(destino.Caminho()))
+        EXPECT_EQ(e.path().filename(), kNomeZip);
+}
+
+TEST_F(Exportacao, ArchiveNameUsesTheExportDatesAndTheCnpjDigits) {
+    Insere({.chave = "K1"});
+    opcoes.dataInicio = TDateTime::EncodeDate(2023, 12, 1);
+    opcoes.dataFim = TDateTime::EncodeDate(2024, 1, 9);
+    EXPECT_EQ(Exporta().destino, destino.Caminho() + "XMLs_12345678000195_01122023_09012024.zip");
+
+    TFiltrosPesquisa semCnpj;
+    semCnpj.filialId = 3;
+    semCnpj.dataInicio = semCnpj.dataFim = "01/05/2024";
+    pesquisa.Pesquisar(semCnpj);
+    Insere({.chave = "K1"});
+    EXPECT_EQ(Exporta().destino, destino.Caminho() + "XMLs__01122023_09012024.zip");
+}
+
+TEST_F(Exportacao, CancelledDialogIsShownAgainAndAnExistingArchiveIsReplaced) {
+    Insere({.chave = "K1"});
+    GravaArquivo(destino.Caminho() + kNomeZip, "old archive");
+    frente.respostas = {std::nullopt, std::nullopt, destino.Caminho() + "x.zip"};
+    const auto saida = Exporta();
+    EXPECT_EQ(frente.dialogos.size(), 3u);
+    ASSERT_EQ(saida.resultado, TResultadoExportacao::ArquivoGerado);
+    EXPECT_EQ(LeZip(saida.destino).count("Emissao Propria/NFe/Autorizados/K1.xml"), 1u);
+}
+
+TEST_F(Exportacao, OnlyMarkedRows) {
+    Insere({.chave = "K1"});
+    Insere({.chave = "K2", .id = 2});
+    Insere({.chave = "K3", .id = 3});
+
+    const auto nada = Exporta(true);
+    EXPECT_EQ(nada.resultado, TResultadoExportacao::SemMarcados);
+    EXPECT_EQ(Mensagens("Alerta"), std::vector<std::string>{"Não existem notas marcadas."});
+    EXPECT_FALSE(fs::exists(W()));
+    EXPECT_TRUE(frente.progresso.empty());
+    EXPECT_EQ(frente.pesquisas, 0);
+
+    pesquisa.DefineMarca("K2", true);
+    const auto saida = Exporta(true);
+    ASSERT_EQ(saida.resultado, TResultadoExportacao::ArquivoGerado);
+    EXPECT_EQ(saida.arquivos, 1);
+    EXPECT_TRUE(fs::exists(W() + "Emissao Propria/NFe/Autorizados/K2.xml"));
+    EXPECT_FALSE(fs::exists(W() + "Emissao Propria/NFe/Autorizados/K1.xml"));
+}
+
+TEST_F(Exportacao, WorkFolderIsRebuiltEachTime) {
+    fs::create_directories(W() + "Emissao Propria/NFe/Autorizados");
+    GravaArquivo(W() + "Emissao Propria/NFe/Autorizados/VELHA.xml", "x");
+    GravaArquivo(W() + "solto.txt", "x");
+    Insere({.chave = "K1"});
+    const auto saida = Exporta();
+    EXPECT_FALSE(fs::exists(W() + "Emissao Propria/NFe/Autorizados/VELHA.xml"));
+    EXPECT_FALSE(fs::exists(W() + "solto.txt"));
+    std::vector<std::string> arquivos;
+    for (const auto& [nome, dados] : LeZip(saida.destino))
+        if (nome.back() != '/')
+            arquivos.push_back(nome);
+    EXPECT_EQ(arquivos, std::vector<std::string>{"Emissao Propria/NFe/Autorizados/K1.xml"});
+}
+
+TEST_F(Exportacao, WorkFolderThatCannotBeCreated) {
+    GravaArquivo(programa.Caminho() + "temp_Trondel", "a file where the folder must go");
+    Insere({.chave = "K1"});
+    const auto saida = Exporta();
+    EXPECT_EQ(saida.resultado, TResultadoExportacao::Abandonada);
+    const auto erros = Mensagens("Erro");
+    ASSERT_EQ(erros.size(), 1u);
+    const std::string inicio =
+        "Não foi possível criar os diretórios de trabalho em \"" + W() + "\"\r\nErro original: ";
+    EXPECT_EQ(erros[0].substr(0, inicio.size()), inicio);
+    EXPECT_GT(erros[0].size(), inicio.size());
+    EXPECT_EQ(usuario->shown.size(), 1u);
+    EXPECT_TRUE(frente.progresso.empty());
+    EXPECT_TRUE(frente.dialogos.empty());
+    EXPECT_EQ(frente.pesquisas, 0);
+}
+
+TEST_F(Exportacao, CopyThatFailsIsReportedAndNothingFollows) {
+    Insere({.chave = "K1"});
+    frente.respostas = {destino.Caminho() + "nao/existe/x.zip"};
+    const auto saida = Exporta();
+    EXPECT_EQ(saida.resultado, TResultadoExportacao::Abandonada);
+    const auto erros = Mensagens("Erro");
+    ASSERT_EQ(erros.size(), 1u);
+    const std::string inicio = "Não foi possível copiar o zip para o local indicado.\r\nErro original: ";
+    EXPECT_EQ(erros[0].substr(0, inicio.size()), inicio);
+    EXPECT_TRUE(Mensagens("Informação").empty());
+    EXPECT_EQ(frente.pesquisas, 0);
+}
+
+// Records each lookup; answers from a table by key.
+class RecuperaGravado : public IRecuperaCancelamento {
+public:
+    std::map<std::string, std::string> respostas;
+    std::vector<TLinhaRecuperacao> pedidos;
+    bool falha = false;
+    std::optional<std::string> RecuperaCancelamento(const TLinhaRecuperacao& l) override {
+        pedidos.push_back(l);
+        if (falha)
+            throw std::runtime_error("serviço fora do ar");
+        const auto it = respostas.find(l.chave);
+        if (it == respostas.end())
+            return std::nullopt;
+        return it->second;
+    }
+};
+
+TEST_F(Exportacao, MissingCancellationIsLookedUpAfterTheWaitForQualifyingRowsOnly) {
+    auto gravado = std::make_shared<RecuperaGravado>();
+    recupera = gravado;
+    struct Caso {
+        Linha linha;
+        bool qualifica;
+    };
+    const std::vector<Caso> casos = {
+        {{.chave = "Q-55-NULO", .canc = Variant(), .cancelada = "S", .id = 1}, true},
+        {{.chave = "Q-65-VAZIO", .modelo = "65", .canc = "", .cancelada = "S", .id = 2}, true},
+        {{.chave = "Q-BRANCOS", .canc = " \r\n\t", .cancelada = "S", .id = 3}, true},
+        {{.chave = "Q-MAIUSCULO", .cancelada = "S", .tipo = "PR\xD3PRIA", .id = 4}, true},
+        {{.chave = "Q-SEM-AUT", .aut = Variant(), .cancelada = "S", .id = 5}, true},
+        {{.chave = "N-TEM-CANC", .canc = "<procEventoNFe/>", .cancelada = "S", .id = 6}, false},
+        {{.chave = "N-SAT", .modelo = "59", .cancelada = "S", .id = 7}, false},
+        {{.chave = "N-TERCEIRO", .es = "E", .cancelada = "S", .tipo = "Terceiro", .id = 8}, false},
+        {{.chave = "N-NAO-CANCELADA", .id = 9}, false},
+        {{.chave = "N-S-MINUSCULO", .cancelada = "s", .id = 10}, false},
+        {{.chave = "N-MODELO-57", .modelo = "57", .cancelada = "S", .id = 11}, false},
+    };
+    std::vector<std::string> esperados;
+    for (const auto& c : casos) {
+        Insere(c.linha);
+        if (c.qualifica)
+            esperados.push_back(c.linha.chave);
+    }
+    gravado->respostas = {{"Q-55-NULO", "<retEvento>1</retEvento>"},
+                          {"Q-65-VAZIO", "<retEvento>2</retEvento>"}};
+    pesquisa.OrdenaPorColuna("nota_fiscal_id");
+
+    const auto saida = Exporta();
+
+    std::vector<std::string> consultados;
+    for (const auto& p : gravado->pedidos) {
+        consultados.push_back(p.chave);
+        EXPECT_EQ(p.filialId, 2);
+    }
+    EXPECT_EQ(consultados, esperados);
+    EXPECT_EQ(gravado->pedidos[1].notaFiscalId, 2);
+    EXPECT_EQ(gravado->pedidos[1].modelo, "65");
+    // One 30-second wait before every lookup, found or not; none slept here.
+    std::vector<int> esperas;
+    for (const auto& s : usuario->shown)
+        if (s.kind == "wait")
+            esperas.push_back(s.ms);
+    EXPECT_EQ(esperas, std::vector<int>(esperados.size(), 30000));
+
+    EXPECT_EQ(LeArquivo(W() + "Emissao Propria/NFe/Cancelados/Q-55-NULO.xml"),
+              "<retEvento>1</retEvento>\r\n");
+    EXPECT_EQ(LeArquivo(W() + "Emissao Propria/NFC-e/Cancelados/Q-65-VAZIO.xml"),
+              "<retEvento>2</retEvento>\r\n");
+    EXPECT_FALSE(fs::exists(W() + "Emissao Propria/NFe/Cancelados/Q-BRANCOS.xml"));
+    // 10 authorised XMLs, the stored cancellation, the two fetched ones.
+    EXPECT_EQ(saida.arquivos, 13);
+}
+
+TEST_F(Exportacao, WaitComesFromTheSettings) {
+    GravaArquivo(programa.Caminho() + "sistema_vek.ini", "[Trondel]\r\nEspera_Cancelamento_ms = 1500\r\n");
+    recupera = std::make_shared<RecuperaGravado>();
+    Insere({.chave = "K1", .cancelada = "S"});
+    Exporta();
+    ASSERT_EQ(usuario->Count("wait"), 1u);
+    for (const auto& s : usuario->shown) {
+        if (s.kind == "wait") {
+            EXPECT_EQ(s.ms, 1500);
+        }
+    }
+}
+
+TEST_F(Exportacao, AFailingLookupEndsTheExportWithoutArchive) {
+    auto gravado = std::make_shared<RecuperaGravado>();
+    gravado->falha = true;
+    recupera = gravado;
+    Insere({.chave = "K1", .cancelada = "S"});
+    EXPECT_THROW(Exporta(), std::runtime_error);
+    EXPECT_EQ(frente.ocultacoes, 1); // the progress window is closed all the same
+    EXPECT_FALSE(fs::exists(W() + kNomeZip));
+    for (const auto& e : fs::directory_iterator(W()))
+        EXPECT_TRUE(e.is_directory()) << e.path(); // no half-made archive either
+    EXPECT_TRUE(frente.dialogos.empty());
+    EXPECT_EQ(frente.pesquisas, 0);
+}
+
+TEST_F(Exportacao, AKeyThatIsNoPlainFileNameIsRefusedAndTheRestExported) {
+    recupera = std::make_shared<RecuperaGravado>();
+    Insere({.chave = "../../../fora", .id = 1});
+    Insere({.chave = "a/b", .id = 2});
+    Insere({.chave = "..", .cancelada = "S", .id = 3});
+    Insere({.chave = std::string("nul\0x", 5), .id = 4});
+    Insere({.chave = "BOA", .id = 5});
+
+    const auto saida = Exporta();
+
+    ASSERT_EQ(saida.resultado, TResultadoExportacao::ArquivoGerado);
+    EXPECT_EQ(saida.arquivos, 1);
+    EXPECT_EQ(saida.linhasRecusadas, 4);
+    const auto erros = Mensagens("Erro");
+    ASSERT_EQ(erros.size(), 1u);
+    for (const char* chave : {"\"../../../fora\"", "\"a/b\"", "\"..\"", "\"nul\\x00x\""})
+        EXPECT_NE(erros[0].find(chave), std::string::npos) << chave;
+    EXPECT_EQ(usuario->Count("wait"), 0u); // the refused cancelled row is not looked up either
+    const auto info = Mensagens("Informação");
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_EQ(info[0], "Existem 1 xml exportados para o arquivo \"" + saida.destino +
+                           "\"\r\n4 nota(s) não exportada(s) por chave de acesso inválida.");
+    // Nothing outside the work folder; only the one file inside it.
+    std::vector<std::string> fora, dentro;
+    for (const auto& e : fs::recursive_directory_iterator(programa.Caminho()))
+        if (e.is_regular_file())
+            (e.path().string().rfind(W(), 0) == 0 ? dentro : fora).push_back(e.path().string());
+    EXPECT_TRUE(fora.empty());
+    std::sort(dentro.begin(), dentro.end());
+    EXPECT_EQ(dentro,
+              (std::vector<std::string>{W() + "Emissao Propria/NFe/Autorizados/BOA.xml", W() + kNomeZip}));
+}
+
+} // namespace
+} // namespace trondel::test
