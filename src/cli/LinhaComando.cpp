@@ -1,0 +1,345 @@
+#include "cli/LinhaComando.h"
+
+#include <iomanip>
+#include <set>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "cli/Terminal.h"
+#include "db/DmGerente.h"
+#include "export/ExportacaoXml.h"
+#include "settings/ProgramDir.h"
+
+namespace trondel {
+
+namespace {
+
+const char* const kUso =
+    "Uso:\n"
+    "  trondel-cli [--dir PASTA] filiais\n"
+    "  trondel-cli [--dir PASTA] listar   --filial N --de DATA --ate DATA [filtros] [--ordem COLUNA[,desc]]\n"
+    "                                     [--formato tabela|csv|json]\n"
+    "  trondel-cli [--dir PASTA] exportar --filial N --de DATA --ate DATA [filtros] [--chaves CHAVE,...]\n"
+    "                                     --destino PASTA\n"
+    "filtros: --emissao propria,terceiro  --tipos nfe,nfce,sat  --entradas emissao|entrada  --saidas "
+    "emissao|saida\n"
+    "DATA: AAAA-MM-DD ou DD/MM/AAAA\n";
+
+std::vector<std::string> Lista(const std::string& texto) {
+    std::vector<std::string> r;
+    std::string item;
+    std::istringstream in(texto);
+    while (std::getline(in, item, ','))
+        if (!item.empty())
+            r.push_back(item);
+    return r;
+}
+
+int Inteiro(const std::string& texto) {
+    // The window takes a key that is no number as 0 ("no branch chosen").
+    try {
+        size_t usado = 0;
+        const long v = std::stol(texto, &usado);
+        return usado == texto.size() && v > 0 && v < 2147483647L ? static_cast<int>(v) : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+std::string Csv(const std::string& campo) {
+    if (campo.find_first_of(",\"\r\n") == std::string::npos)
+        return campo;
+    std::string r = "\"";
+    for (char c : campo)
+        r += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return r + "\"";
+}
+
+std::string Json(const std::string& texto) {
+    std::string r = "\"";
+    for (char c : texto) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            r += '\\';
+            r += c;
+        } else if (b < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", b);
+            r += buf;
+        } else {
+            r += c;
+        }
+    }
+    return r + "\"";
+}
+
+size_t Largura(const std::string& utf8) {
+    size_t n = 0;
+    for (char c : utf8)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+std::string Data(TDateTime d) {
+    return d.IsEmpty() ? "" : d.Format("dd/mm/yyyy");
+}
+
+void ImprimeListagem(const std::vector<TLinhaListagem>& linhas, const std::string& formato,
+                     std::ostream& out) {
+    const std::vector<std::string> campos = {
+        "numnota",       "modelo",     "tipo_emissao", "dtemissao", "data_saida_entrada",
+        "entrada_saida", "dest_razao", "chave",        "cancelada", "marcado"};
+    const std::vector<std::string> titulos = {
+        "Número doc.", "Tipo de doc.",          "Tipo emissão",    "Data emissão", "Data Ent/Sai",
+        "E/S",         "Emitente/Destinatário", "Chave de acesso", "Situação",     "Marcado"};
+    std::vector<std::vector<std::string>> tabela;
+    for (const auto& l : linhas) {
+        tabela.push_back({std::to_string(l.numnota), formato == "tabela" ? ModeloGetText(l.modelo) : l.modelo,
+                          Cp1252ParaUtf8(l.tipoEmissao), Data(l.dtemissao), Data(l.dataSaidaEntrada),
+                          Cp1252ParaUtf8(l.entradaSaida), Cp1252ParaUtf8(l.destRazao),
+                          Cp1252ParaUtf8(l.chave),
+                          formato == "tabela" ? (l.cancelada == "S" ? "Cancelada" : "Autorizada")
+                                              : Cp1252ParaUtf8(l.cancelada),
+                          Cp1252ParaUtf8(l.marcado)});
+    }
+    if (formato == "csv") {
+        for (size_t i = 0; i < campos.size(); ++i)
+            out << (i ? "," : "") << campos[i];
+        out << "\n";
+        for (const auto& linha : tabela) {
+            for (size_t i = 0; i < linha.size(); ++i)
+                out << (i ? "," : "") << Csv(linha[i]);
+            out << "\n";
+        }
+    } else if (formato == "json") {
+        out << "[";
+        for (size_t r = 0; r < tabela.size(); ++r) {
+            out << (r ? ",\n " : "\n ") << "{";
+            for (size_t i = 0; i < campos.size(); ++i) {
+                out << (i ? ", " : "") << Json(campos[i]) << ": ";
+                if (campos[i] == "numnota")
+                    out << tabela[r][i];
+                else
+                    out << Json(tabela[r][i]);
+            }
+            out << "}";
+        }
+        out << (tabela.empty() ? "]\n" : "\n]\n");
+    } else {
+        std::vector<size_t> larguras;
+        for (const auto& t : titulos)
+            larguras.push_back(Largura(t));
+        for (const auto& linha : tabela)
+            for (size_t i = 0; i < linha.size(); ++i)
+                larguras[i] = std::max(larguras[i], Largura(linha[i]));
+        auto imprime = [&](const std::vector<std::string>& linha) {
+            std::string texto;
+            for (size_t i = 0; i < linha.size(); ++i)
+                texto += linha[i] +
+                         (i + 1 < linha.size() ? std::string(larguras[i] - Largura(linha[i]) + 2, ' ') : "");
+            out << texto << "\n";
+        };
+        imprime(titulos);
+        for (const auto& linha : tabela)
+            imprime(linha);
+        out << linhas.size() << " documento(s)\n";
+    }
+}
+
+} // namespace
+
+std::string DataJanela(const std::string& texto) {
+    int a, m, d;
+    char resto;
+    if (texto.size() == 10 && std::sscanf(texto.c_str(), "%4d-%2d-%2d%c", &a, &m, &d, &resto) == 3 &&
+        texto[4] == '-' && texto[7] == '-') {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d, m, a);
+        return buf;
+    }
+    return texto;
+}
+
+TArgumentos LeArgumentos(const std::vector<std::string>& args) {
+    TArgumentos a;
+    bool temDe = false, temAte = false;
+    std::optional<std::vector<std::string>> emissao, tipos;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto valor = [&]() -> const std::string& {
+            if (i + 1 >= args.size())
+                throw EArgumentos("Falta o valor de " + arg + ".");
+            return args[++i];
+        };
+        if (arg == "--dir") {
+            a.pasta = valor();
+        } else if (arg == "--filial") {
+            a.filtros.filialId = Inteiro(valor());
+        } else if (arg == "--de") {
+            a.filtros.dataInicio = DataJanela(valor());
+            temDe = true;
+        } else if (arg == "--ate") {
+            a.filtros.dataFim = DataJanela(valor());
+            temAte = true;
+        } else if (arg == "--emissao") {
+            emissao = Lista(valor());
+        } else if (arg == "--tipos") {
+            tipos = Lista(valor());
+        } else if (arg == "--entradas") {
+            const std::string v = valor();
+            if (v != "emissao" && v != "entrada")
+                throw EArgumentos("--entradas aceita emissao ou entrada.");
+            a.filtros.consDatasEntrada =
+                v == "emissao" ? TConsDataEntrada::Emissao : TConsDataEntrada::Entrada;
+        } else if (arg == "--saidas") {
+            const std::string v = valor();
+            if (v != "emissao" && v != "saida")
+                throw EArgumentos("--saidas aceita emissao ou saida.");
+            a.filtros.consDatasSaida = v == "emissao" ? TConsDataSaida::Emissao : TConsDataSaida::Saida;
+        } else if (arg == "--ordem") {
+            const auto partes = Lista(valor());
+            if (partes.empty() || partes.size() > 2 || (partes.size() == 2 && partes[1] != "desc"))
+                throw EArgumentos("--ordem aceita COLUNA ou COLUNA,desc.");
+            a.ordem = partes[0] + (partes.size() == 2 ? " desc" : "");
+        } else if (arg == "--formato") {
+            a.formato = valor();
+            if (a.formato != "tabela" && a.formato != "csv" && a.formato != "json")
+                throw EArgumentos("--formato aceita tabela, csv ou json.");
+        } else if (arg == "--chaves") {
+            a.chaves = Lista(valor());
+            a.temChaves = true;
+        } else if (arg == "--destino") {
+            a.destino = valor();
+        } else if (arg == "-h" || arg == "--help" || arg == "--ajuda") {
+            a.comando = "ajuda";
+        } else if (!arg.empty() && arg[0] == '-') {
+            throw EArgumentos("Opção desconhecida: " + arg);
+        } else if (a.comando.empty()) {
+            a.comando = arg;
+        } else {
+            throw EArgumentos("Argumento a mais: " + arg);
+        }
+    }
+    if (a.comando != "filiais" && a.comando != "listar" && a.comando != "exportar" && a.comando != "ajuda")
+        throw EArgumentos(a.comando.empty() ? "Informe o comando." : "Comando desconhecido: " + a.comando);
+    // The window's start: today in both date fields.
+    const std::string hoje = TDateTime::Today().Format("dd/mm/yyyy");
+    if (!temDe)
+        a.filtros.dataInicio = hoje;
+    if (!temAte)
+        a.filtros.dataFim = hoje;
+    if (emissao) {
+        a.filtros.emissaoPropria = a.filtros.emissaoTerceiro = false;
+        for (const auto& e : *emissao) {
+            if (e == "propria")
+                a.filtros.emissaoPropria = true;
+            else if (e == "terceiro")
+                a.filtros.emissaoTerceiro = true;
+            else
+                throw EArgumentos("--emissao aceita propria e terceiro.");
+        }
+    }
+    if (tipos) {
+        a.filtros.tipoNFe = a.filtros.tipoNFCe = a.filtros.tipoSAT = false;
+        for (const auto& t : *tipos) {
+            if (t == "nfe")
+                a.filtros.tipoNFe = true;
+            else if (t == "nfce")
+                a.filtros.tipoNFCe = true;
+            else if (t == "sat")
+                a.filtros.tipoSAT = true;
+            else
+                throw EArgumentos("--tipos aceita nfe, nfce e sat.");
+        }
+    }
+    // As in the window: without "Própria" the type boxes are disabled and unticked.
+    if (!a.filtros.emissaoPropria) {
+        a.filtros.tipoNFe = a.filtros.tipoNFCe = a.filtros.tipoSAT = false;
+        a.filtros.tipoNFeHabilitado = false;
+    }
+    if (a.comando == "exportar" && a.destino.empty())
+        throw EArgumentos("Informe a pasta de destino (--destino).");
+    return a;
+}
+
+int ExecutaLinhaComando(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    TArgumentos a;
+    try {
+        a = LeArgumentos(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const EArgumentos& e) {
+        err << e.what() << "\n" << kUso;
+        return SaidaErro;
+    }
+    if (a.comando == "ajuda") {
+        out << kUso;
+        return SaidaOk;
+    }
+    if (!a.pasta.empty())
+        SetProgramDir(a.pasta);
+    SetUserInteraction(std::make_shared<TInteracaoTerminal>(out, err));
+
+    try {
+        TdmGerente& dm = CriarDmGerente();
+        try {
+            dm.ConectarSemPerguntar();
+        } catch (const std::exception& e) {
+            err << "Erro ao conectar ao banco de dados.\n" << LinhasTerminal(e.what()) << std::endl;
+            return SaidaErro;
+        }
+        SqlConnection& conexao = dm.BancodeDados();
+
+        if (a.comando == "filiais") {
+            for (const auto& f : MyFilial(conexao))
+                out << Cp1252ParaUtf8(f.nome) << "\n";
+            return SaidaOk;
+        }
+
+        if (const auto aviso = ValidaFiltros(a.filtros)) {
+            err << aviso->texto << std::endl;
+            return SaidaFiltro;
+        }
+        TPesquisaDocumentos pesquisa(conexao);
+        if (!a.ordem.empty()) {
+            try {
+                pesquisa.DefineOrdem(a.ordem);
+            } catch (const std::invalid_argument& e) {
+                err << e.what() << std::endl;
+                return SaidaErro;
+            }
+        }
+        pesquisa.Pesquisar(a.filtros);
+
+        if (a.comando == "listar") {
+            ImprimeListagem(pesquisa.AbreListagem(), a.formato, out);
+            return SaidaOk;
+        }
+
+        std::set<std::string> vistas;
+        for (const auto& chave : a.chaves) {
+            const int antes = pesquisa.QtdeMarcados();
+            if (vistas.insert(chave).second && pesquisa.DefineMarca(chave, true) == antes)
+                err << "Chave fora da listagem: " << chave << std::endl;
+        }
+        TFrenteTerminal frente(err, a.destino, isatty(STDERR_FILENO));
+        TExportacaoXml::Opcoes o;
+        o.dataInicio = *LeData(a.filtros.dataInicio);
+        o.dataFim = *LeData(a.filtros.dataFim);
+        const auto saida = TExportacaoXml(pesquisa, frente).GeraZip(a.temChaves, o);
+        switch (saida.resultado) {
+        case TResultadoExportacao::ArquivoGerado:
+            return SaidaOk;
+        case TResultadoExportacao::SemMarcados:
+        case TResultadoExportacao::SemNotas:
+            return SaidaNadaExportar;
+        case TResultadoExportacao::Abandonada:
+            break;
+        }
+        return SaidaErro;
+    } catch (const std::exception& e) {
+        err << LinhasTerminal(e.what()) << std::endl;
+        return SaidaErro;
+    }
+}
+
+} // namespace trondel

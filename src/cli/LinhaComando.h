@@ -1,0 +1,40 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "export/PesquisaDocumentos.h"
+
+namespace trondel {
+
+// Exit codes of trondel-cli.
+enum CodigoSaida { SaidaOk = 0, SaidaErro = 1, SaidaFiltro = 2, SaidaNadaExportar = 3 };
+
+// Raised for a malformed command line (exit 1, message on stderr).
+struct EArgumentos : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The parsed command line.
+struct TArgumentos {
+    std::string comando; // filiais | listar | exportar
+    std::string pasta;   // --dir
+    TFiltrosPesquisa filtros;
+    std::string ordem; // "coluna" or "coluna desc"; empty: the window's default
+    std::string formato = "tabela";
+    std::vector<std::string> chaves;
+    bool temChaves = false;
+    std::string destino;
+};
+
+TArgumentos LeArgumentos(const std::vector<std::string>& args);
+// AAAA-MM-DD or DD/MM/AAAA into the window's dd/mm/yyyy; anything else is passed on as typed, so the
+// filter check reports it like the window would.
+std::string DataJanela(const std::string& texto);
+
+int ExecutaLinhaComando(int argc, char** argv, std::ostream& out, std::ostream& err);
+
+} // namespace trondel

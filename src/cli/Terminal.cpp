@@ -1,0 +1,99 @@
+#include "cli/Terminal.h"
+
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include <unistd.h>
+
+namespace trondel {
+
+std::string Cp1252ParaUtf8(const std::string& texto) {
+    // 0x80-0x9F of Windows-1252 (0 where the code page has no character).
+    static const char16_t alto[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    std::string r;
+    r.reserve(texto.size());
+    for (char c : texto) {
+        const auto b = static_cast<unsigned char>(c);
+        char32_t u = b;
+        if (b >= 0x80 && b < 0xA0)
+            u = alto[b - 0x80] ? alto[b - 0x80] : b;
+        if (u < 0x80) {
+            r += static_cast<char>(u);
+        } else if (u < 0x800) {
+            r += static_cast<char>(0xC0 | (u >> 6));
+            r += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            r += static_cast<char>(0xE0 | (u >> 12));
+            r += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            r += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return r;
+}
+
+std::string LinhasTerminal(const std::string& texto) {
+    std::string r;
+    for (size_t i = 0; i < texto.size(); ++i)
+        if (!(texto[i] == '\r' && i + 1 < texto.size() && texto[i + 1] == '\n'))
+            r += texto[i];
+    return r;
+}
+
+void TInteracaoTerminal::ShowMessage(const std::string&, const std::string& text, MessageIcon icon) {
+    (icon == MessageIcon::Information ? FOut : FErr) << LinhasTerminal(text) << std::endl;
+}
+
+bool TInteracaoTerminal::AskYesNo(const std::string&, const std::string& text, MessageIcon,
+                                  bool yesIsDefault) {
+    FErr << LinhasTerminal(text);
+    if (!isatty(STDIN_FILENO)) {
+        FErr << " Não" << std::endl;
+        return false;
+    }
+    FErr << (yesIsDefault ? " [S/n] " : " [s/N] ") << std::flush;
+    std::string resposta;
+    if (!std::getline(std::cin, resposta))
+        return false;
+    if (resposta.empty())
+        return yesIsDefault;
+    return resposta[0] == 's' || resposta[0] == 'S' || resposta[0] == 'y' || resposta[0] == 'Y';
+}
+
+void TInteracaoTerminal::Wait(int ms) {
+    FErr << "Aguardando " << ms / 1000.0 << " s antes de consultar o cancelamento..." << std::endl;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void TFrenteTerminal::ExibeProgresso(const std::string& mensagem) {
+    if (FProgresso)
+        FErr << mensagem << std::endl;
+}
+
+void TFrenteTerminal::OcultaProgresso() {
+    if (FProgresso)
+        FErr << std::endl;
+}
+
+void TFrenteTerminal::Andamento(int64_t linhas, int64_t arquivos) {
+    if (!FProgresso)
+        return;
+    const auto agora = std::chrono::steady_clock::now();
+    if (agora - FUltimo < std::chrono::milliseconds(200))
+        return;
+    FUltimo = agora;
+    FErr << "\r" << linhas << " linhas, " << arquivos << " arquivos" << std::flush;
+}
+
+std::optional<std::string> TFrenteTerminal::EscolheArquivoZip(const std::string& nomeSugerido,
+                                                              const std::string&) {
+    std::string pasta = FDestino;
+    if (!pasta.empty() && pasta.back() != '/')
+        pasta += '/';
+    return pasta + nomeSugerido;
+}
+
+} // namespace trondel

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <ostream>
+#include <string>
+
+#include "export/ExportacaoXml.h"
+#include "framework/UserInteraction.h"
+
+namespace trondel {
+
+// Database text (Windows-1252 bytes) as UTF-8 for the terminal.
+std::string Cp1252ParaUtf8(const std::string& texto);
+// The window's texts use CR LF; the terminal takes plain line feeds.
+std::string LinhasTerminal(const std::string& texto);
+
+// Boxes and waits on the terminal: information on stdout, everything else on stderr; questions are
+// asked only when stdin is a terminal (otherwise the answer is No).
+class TInteracaoTerminal : public IUserInteraction {
+public:
+    TInteracaoTerminal(std::ostream& out, std::ostream& err) : FOut(out), FErr(err) {}
+    void ShowMessage(const std::string& title, const std::string& text, MessageIcon icon) override;
+    bool AskYesNo(const std::string& title, const std::string& text, MessageIcon icon,
+                  bool yesIsDefault) override;
+    void Wait(int ms) override;
+
+private:
+    std::ostream& FOut;
+    std::ostream& FErr;
+};
+
+// The export's front end on the terminal: the chosen folder replaces the save dialog; progress goes
+// to stderr only when stderr is a terminal.
+class TFrenteTerminal : public IFrenteExportacao {
+public:
+    TFrenteTerminal(std::ostream& err, std::string destino, bool progresso)
+        : FErr(err), FDestino(std::move(destino)), FProgresso(progresso) {}
+    void ExibeProgresso(const std::string& mensagem) override;
+    void OcultaProgresso() override;
+    void Andamento(int64_t linhas, int64_t arquivos) override;
+    std::optional<std::string> EscolheArquivoZip(const std::string& nomeSugerido,
+                                                 const std::string& pastaInicial) override;
+    // The listing table dies with this process's connection: a new search would only cost time.
+    void RefazPesquisa() override {}
+
+private:
+    std::ostream& FErr;
+    std::string FDestino;
+    bool FProgresso;
+    std::chrono::steady_clock::time_point FUltimo{};
+};
+
+} // namespace trondel
