@@ -162,8 +162,12 @@ private:
             std::invoke(set, self, static_cast<typename SetterArg<S>::type>(value));
     }
 
-    template <class S> struct SetterArg;
+    // The setter's value parameter: member functions, and callables taking (object, value).
+    template <class S> struct SetterArg : SetterArg<decltype(&S::operator())> {};
     template <class C, class A> struct SetterArg<void (C::*)(A)> { using type = std::remove_cvref_t<A>; };
+    template <class L, class O, class A> struct SetterArg<void (L::*)(O, A) const> {
+        using type = std::remove_cvref_t<A>;
+    };
 
     TPropertyTable& FTable;
 };

@@ -91,8 +91,7 @@ public:
             "Ativo", [](const TAmostra& o) { return o.Ativo; }, [](TAmostra& o, bool v) { o.Ativo = v; });
         p.Enumeration(
             "Situacao", "TSituacao", {"Aberta", "Fechada", "Cancelada"},
-            [](const TAmostra& o) { return static_cast<int>(o.Situacao); },
-            [](TAmostra& o, int v) { o.Situacao = static_cast<TSituacao>(v); });
+            [](const TAmostra& o) { return o.Situacao; }, [](TAmostra& o, TSituacao v) { o.Situacao = v; });
         p.String(
             "Nome", [](const TAmostra& o) { return o.Nome; },
             [](TAmostra& o, const std::string& v) { o.Nome = v; });
