@@ -1,7 +1,14 @@
 #pragma once
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
 #include <QTest>
 
 #include <deque>
@@ -15,6 +22,7 @@
 
 #include "TestDatabase.h"
 #include "app/CampoData.h"
+#include "app/ColorGrid.h"
 #include "app/Dialogos.h"
 #include "app/FProgresso.h"
 #include "app/FTrondel.h"
