@@ -41,7 +41,7 @@ Statement::Statement(MYSQL* db, const std::string& sql, const std::vector<Varian
     if (!FStmt)
         ThrowConnectionError(db);
     if (mysql_stmt_prepare(FStmt, text.data(), text.size()) != 0)
-        ThrowStatementError(FStmt);
+        Fail();
 
     size_t n = values.size();
     std::vector<MYSQL_BIND> binds(n);
@@ -87,9 +87,17 @@ Statement::Statement(MYSQL* db, const std::string& sql, const std::vector<Varian
         }
     }
     if (n > 0 && mysql_stmt_bind_param(FStmt, binds.data()) != 0)
-        ThrowStatementError(FStmt);
+        Fail();
     if (mysql_stmt_execute(FStmt) != 0)
-        ThrowStatementError(FStmt);
+        Fail();
+}
+
+// A constructor that throws gets no destructor call: close here.
+void Statement::Fail() {
+    SqlError error(mysql_stmt_error(FStmt), mysql_stmt_errno(FStmt));
+    mysql_stmt_close(FStmt);
+    FStmt = nullptr;
+    throw error;
 }
 
 Statement::~Statement() {

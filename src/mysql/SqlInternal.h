@@ -41,6 +41,7 @@ public:
     }
 
 private:
+    [[noreturn]] void Fail();
     MYSQL_STMT* FStmt = nullptr;
 };
 
