@@ -1,0 +1,167 @@
+// The export as the window drives it: save dialog loop, dates at export time, final search.
+#include <QStandardPaths>
+
+#include <algorithm>
+
+#include <zip.h>
+
+#include "ApoioJanela.h"
+
+namespace trondel::test {
+namespace {
+
+// Entry names of an archive.
+std::vector<std::string> Entradas(const std::string& caminho) {
+    int erro = 0;
+    zip_t* z = zip_open(caminho.c_str(), ZIP_RDONLY, &erro);
+    if (!z)
+        return {"<cannot open " + caminho + ">"};
+    std::vector<std::string> nomes;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+        const std::string nome = zip_get_name(z, zip_uint64_t(i), 0);
+        if (nome.back() != '/')
+            nomes.push_back(nome);
+    }
+    zip_close(z);
+    std::sort(nomes.begin(), nomes.end());
+    return nomes;
+}
+
+class JanelaExportacao : public JanelaTeste {
+protected:
+    void SetUp() override {
+        JanelaTeste::SetUp();
+        // A short wait before each cancellation lookup keeps the test quick.
+        Grava(
+            "sistema_vek.ini",
+            "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=2\r\n[trondel]\r\nespera_cancelamento_ms=20\r\n");
+        Filial(2, "Centro", "12.345.678/0001-95");
+        NotaPropria(2, 1, "55", 1, "2024-03-01", "K-NFE", "A", "<nfe>1</nfe>");
+        NotaPropria(2, 2, "65", 2, "2024-03-02", "K-NFCE", "B", "<nfce>2</nfce>", "<canc>2</canc>", "S");
+        destino = Pasta() + "destino/";
+        std::filesystem::create_directories(destino);
+    }
+    TFTrondel& Pesquisada() {
+        TFTrondel& j = AbreJanela();
+        EscolheFilial(2);
+        Periodo("01/03/2024", "31/03/2024");
+        j.btnPesquisar->click();
+        EXPECT_EQ(j.FQtdeRegistros(), 2);
+        return j;
+    }
+    std::string destino;
+};
+
+class Recuperacao : public IRecuperaCancelamento {
+public:
+    std::vector<TLinhaRecuperacao> pedidos;
+    std::optional<std::string> RecuperaCancelamento(const TLinhaRecuperacao& linha) override {
+        pedidos.push_back(linha);
+        return std::string("<procEventoNFe/>");
+    }
+};
+
+TEST_F(JanelaExportacao, MarkedRowGoesToTheChosenFolderUnderTheGeneratedNameAfterACancelledDialog) {
+    TFTrondel& j = Pesquisada();
+    j.Grid->setCurrentIndex(j.Modelo()->index(1, 1));
+    j.Grid->setFocus();
+    QTest::keyClick(j.Grid, Qt::Key_F5); // the NFC-e with both XMLs
+    ASSERT_EQ(j.FQtdeMarcados(), 1);
+    j.dtFim->DefineTexto("30/03/2024"); // the archive takes the dates in the fields now
+    dialogo->respostas = {"", destino + "outro-nome.zip"};
+
+    j.btnExportarSomenteMarcados->click();
+
+    const std::string zip = "XMLs_12345678000195_01032024_30032024.zip";
+    ASSERT_EQ(dialogo->pedidos.size(), 2u); // cancelling shows the dialog again
+    for (const auto& p : dialogo->pedidos) {
+        EXPECT_EQ(p.nome, zip);
+        EXPECT_EQ(p.pasta, QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).toStdString());
+        EXPECT_EQ(p.filtro, "Arquivos ZIP (*.zip)");
+    }
+    EXPECT_FALSE(std::filesystem::exists(destino + "outro-nome.zip"));
+    EXPECT_EQ(Entradas(destino + zip),
+              (std::vector<std::string>{"Emissao Propria/NFC-e/Autorizados/K-NFCE.xml",
+                                        "Emissao Propria/NFC-e/Cancelados/K-NFCE.xml"}));
+    ASSERT_EQ(caixas->caixas.size(), 1u) << caixas->caixas.back().texto;
+    EXPECT_EQ(caixas->caixas[0].titulo, "Informação");
+    EXPECT_EQ(caixas->caixas[0].texto, "Existem 2 xml exportados para o arquivo \"" + destino + zip + "\"");
+    // The search ran again: marks are gone, the buttons follow the listing, the window is free.
+    EXPECT_EQ(j.FQtdeMarcados(), 0);
+    EXPECT_EQ(j.FQtdeRegistros(), 2);
+    EXPECT_TRUE(j.btnExportarTodos->isEnabled());
+    EXPECT_TRUE(j.btnExportarSomenteMarcados->isEnabled());
+    EXPECT_EQ(TFProgresso::Instancia(), nullptr);
+    EXPECT_TRUE(j.Grid->updatesEnabled());
+    EXPECT_TRUE(j.close());
+}
+
+TEST_F(JanelaExportacao, OnlyMarkedWithoutMarksWarnsAndWritesNothing) {
+    TFTrondel& j = Pesquisada();
+    j.btnExportarSomenteMarcados->click();
+    ASSERT_EQ(caixas->caixas.size(), 1u);
+    EXPECT_EQ(caixas->caixas[0].titulo, "Alerta");
+    EXPECT_EQ(caixas->caixas[0].texto, "Não existem notas marcadas.");
+    EXPECT_TRUE(dialogo->pedidos.empty());
+    EXPECT_FALSE(std::filesystem::exists(Pasta() + "temp_Trondel"));
+    EXPECT_TRUE(j.btnExportarSomenteMarcados->isEnabled());
+}
+
+TEST_F(JanelaExportacao, NothingToWriteSaysSoAndSearchesAgain) {
+    db.Admin().Execute("update xml_nfe set xml = '\r\n  '");
+    db.Admin().Execute("delete from xml_nfe_canc");
+    db.Admin().Execute("update nota_fiscal set cancelada = 'N'");
+    db.Admin().Execute("insert into xml_nfe_canc (filial_id, nota_fiscal_id, xml_canc) values (2, 2, ' ')");
+    TFTrondel& j = Pesquisada();
+    j.Grid->setFocus();
+    QTest::keyClick(j.Grid, Qt::Key_F6);
+    ASSERT_EQ(j.FQtdeMarcados(), 2);
+    j.btnExportarTodos->click();
+    ASSERT_EQ(caixas->caixas.size(), 1u);
+    EXPECT_EQ(caixas->caixas[0].texto, "Não existem notas para gerar o arquivo zip.");
+    EXPECT_TRUE(dialogo->pedidos.empty());
+    EXPECT_EQ(j.FQtdeMarcados(), 0); // searched again
+}
+
+TEST_F(JanelaExportacao, MissingCancellationIsFetchedThroughTheWindowsRecoveryAfterTheWait) {
+    db.Admin().Execute("delete from xml_nfe_canc");
+    auto recupera = std::make_shared<Recuperacao>();
+    TFTrondel& j = Pesquisada();
+    j.DefineRecuperaCancelamento(recupera);
+    dialogo->respostas = {destino + "x.zip"};
+    j.btnExportarTodos->click();
+    ASSERT_EQ(recupera->pedidos.size(), 1u);
+    EXPECT_EQ(recupera->pedidos[0].chave, "K-NFCE");
+    EXPECT_EQ(recupera->pedidos[0].modelo, "65");
+    EXPECT_EQ(recupera->pedidos[0].notaFiscalId, 2);
+    EXPECT_EQ(recupera->pedidos[0].filialId, 2);
+    EXPECT_EQ(Entradas(destino + "XMLs_12345678000195_01032024_31032024.zip"),
+              (std::vector<std::string>{"Emissao Propria/NFC-e/Autorizados/K-NFCE.xml",
+                                        "Emissao Propria/NFC-e/Cancelados/K-NFCE.xml",
+                                        "Emissao Propria/NFe/Autorizados/K-NFE.xml"}));
+    EXPECT_TRUE(j.btnExportarTodos->isEnabled());
+}
+
+TEST_F(JanelaExportacao, ErrorWhileExportingReachesTheGeneralBoxAndFreesTheWindow) {
+    struct Falha : IRecuperaCancelamento {
+        std::optional<std::string> RecuperaCancelamento(const TLinhaRecuperacao&) override {
+            throw std::runtime_error("Falha na consulta ao webservice.");
+        }
+    };
+    db.Admin().Execute("delete from xml_nfe_canc");
+    TFTrondel& j = Pesquisada();
+    j.DefineRecuperaCancelamento(std::make_shared<Falha>());
+    j.btnExportarTodos->click();
+    ASSERT_EQ(caixas->caixas.size(), 1u);
+    EXPECT_EQ(caixas->caixas[0].texto, "Falha na consulta ao webservice.");
+    EXPECT_EQ(caixas->caixas[0].icone, MessageIcon::Error);
+    EXPECT_TRUE(dialogo->pedidos.empty());
+    EXPECT_EQ(TFProgresso::Instancia(), nullptr);
+    EXPECT_TRUE(j.Grid->updatesEnabled());
+    EXPECT_TRUE(j.btnExportarTodos->isEnabled());
+    EXPECT_EQ(j.FQtdeRegistros(), 2); // no new search after an error
+    EXPECT_TRUE(j.close());
+}
+
+} // namespace
+} // namespace trondel::test
