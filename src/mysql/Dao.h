@@ -12,11 +12,12 @@ namespace trondel {
 class TDao {
 public:
     // Connects at once; on failure raises SqlError with the access layer's own message and keeps nothing.
-    static std::unique_ptr<SqlConnection> CreateConnection(const std::string& Server, const std::string& Database,
-                                                           unsigned Port, const std::string& Password,
+    static std::unique_ptr<SqlConnection> CreateConnection(const std::string& Server,
+                                                           const std::string& Database, unsigned Port,
+                                                           const std::string& Password,
                                                            const std::string& User,
                                                            const std::string& Charset = "latin1");
     static std::unique_ptr<SqlDataSet> OpenQuery(SqlConnection& Connection, const std::string& Sql);
 };
 
-}  // namespace trondel
+} // namespace trondel

@@ -26,7 +26,7 @@ struct ConnectParams {
     unsigned port = 3306;
     std::string database;
     std::string user;
-    std::string password;  // never logged nor put in messages
+    std::string password; // never logged nor put in messages
     std::string charset = "latin1";
     unsigned connectTimeoutSeconds = 10;
 };
@@ -37,7 +37,7 @@ class SqlCursor;
 // SQL texts may use '?' or ':name' placeholders; both are positional, bound in order of appearance.
 class SqlConnection {
 public:
-    explicit SqlConnection(const ConnectParams& params);  // connects at once; throws SqlError
+    explicit SqlConnection(const ConnectParams& params); // connects at once; throws SqlError
     ~SqlConnection();
     SqlConnection(const SqlConnection&) = delete;
     SqlConnection& operator=(const SqlConnection&) = delete;
@@ -66,4 +66,4 @@ private:
 // Rewrites ':name' labels outside quotes and comments into '?'; "::" and ":=" stay as they are.
 std::string PositionalSql(const std::string& sql, int* placeholderCount = nullptr);
 
-}  // namespace trondel
+} // namespace trondel

@@ -250,6 +250,42 @@ TEST_F(ConectarTest, WrongPasswordIsNamedButNeverShown) {
     ExpectNoSecretShown("Segredo-Xyz-731");
 }
 
+// The second login failing after the first one got in: a retry must finish the second one too.
+TEST_F(ConectarTest, RetryCompletesASecondLoginThatFailed) {
+    const std::string login = db.Name();
+    const ConnectParams p = db.Params();
+    db.Admin().Execute("CREATE USER '" + login + "'@'127.0.0.1' IDENTIFIED BY '" + p.password +
+                       "' WITH MAX_USER_CONNECTIONS 1");
+    db.Admin().Execute("GRANT ALL ON `" + p.database + "`.* TO '" + login + "'@'127.0.0.1'");
+    std::ofstream(folder / "connection.conf", std::ios::app)
+        << "UsuarioPadrao=" << test::HexOf(login) << "\r\n";
+    Forget();
+
+    struct RaisesLimit : RecordingUser {
+        SqlConnection* admin;
+        std::string login;
+        bool AskYesNo(const std::string& t, const std::string& x, MessageIcon i, bool d) override {
+            RecordingUser::AskYesNo(t, x, i, d);
+            admin->Execute("ALTER USER '" + login + "'@'127.0.0.1' WITH MAX_USER_CONNECTIONS 5");
+            return true;
+        }
+    };
+    auto raiser = std::make_shared<RaisesLimit>();
+    raiser->admin = &db.Admin();
+    raiser->login = login;
+    SetUserInteraction(raiser);
+
+    TdmGerente dm;
+    EXPECT_TRUE(dm.Conectar());
+    ASSERT_EQ(raiser->shown.size(), 1u);
+    EXPECT_NE(raiser->shown[0].text.find("max_user_connections"), std::string::npos) << raiser->shown[0].text;
+    EXPECT_TRUE(dm.ConectadoLocal());
+    EXPECT_EQ(dm.ExecutarScalarLocal("SELECT 1", 0), Variant(1));
+    EXPECT_EQ(dm.ExecutarScalarDef("SELECT CURRENT_USER()", "").AsString().rfind(login + "@", 0), 0u);
+    dm.Desconectar();
+    db.Admin().Execute("DROP USER '" + login + "'@'127.0.0.1'");
+}
+
 TEST_F(ConectarTest, BranchCodeErrorIsAskedButLeavesBothConnectionsOpen) {
     WriteIni("[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=80\r\n");
     user->answers = {true, false};
