@@ -159,8 +159,20 @@ SqlConnection::~SqlConnection() = default;
 int64_t SqlConnection::Execute(const std::string& sql, const std::vector<Variant>& values) {
     if (values.empty()) {
         FImpl->Send(sql);
-        int64_t affected = static_cast<int64_t>(mysql_affected_rows(FImpl->db));
-        FImpl->DiscardResults();
+        int64_t affected = 0;
+        if (mysql_field_count(FImpl->db) == 0) {
+            affected = static_cast<int64_t>(mysql_affected_rows(FImpl->db));
+        } else if (MYSQL_RES* res = mysql_store_result(FImpl->db)) { // a SELECT: its row count
+            affected = static_cast<int64_t>(mysql_num_rows(res));
+            mysql_free_result(res);
+        } else {
+            ThrowConnectionError(FImpl->db);
+        }
+        if (mysql_more_results(FImpl->db)) {
+            if (mysql_next_result(FImpl->db) > 0)
+                ThrowConnectionError(FImpl->db);
+            FImpl->DiscardResults();
+        }
         return affected;
     }
     Statement st(FImpl->db, sql, values);

@@ -91,6 +91,8 @@ TEST_F(SqlConnectionTest, AffectedRowsCountMatchedRows) {
     EXPECT_EQ(conn.Execute("UPDATE k SET v = ? WHERE id = ?", {Variant("b"), Variant(1)}), 1);
     EXPECT_EQ(conn.Execute("UPDATE k SET v = 'b' WHERE id = 1"), 1);
     EXPECT_EQ(conn.Execute("UPDATE k SET v = 'z' WHERE id = 99"), 0);
+    EXPECT_EQ(conn.Execute("SELECT * FROM k"), 2); // a SELECT run as a statement: its rows
+    EXPECT_EQ(conn.Execute("SELECT * FROM k WHERE id > ?", {Variant(1)}), 1);
 }
 
 TEST_F(SqlConnectionTest, TemporaryTablesAndInsertIdsBelongToTheirConnection) {
