@@ -66,6 +66,13 @@ TFTrondel::TFTrondel(QWidget* parent)
     setWindowTitle("Trondel");
     setFont(Arial(11));
     setFixedSize(kLarguraCliente + 2 * kBorda, kAlturaCliente + 2 * kBorda);
+    // Captions sit on the frame line, so the controls' places inside the boxes keep their meaning.
+    // A style sheet decides the fonts of everything under it, so they are named here too.
+    setStyleSheet(
+        "QWidget { font-family: Arial; font-size: 11px; }"
+        "QCheckBox, QRadioButton { spacing: 3px; }"
+        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 7px; }");
     CriaControles();
     DefineOrdemTab();
     if (QScreen* tela = QGuiApplication::primaryScreen())
@@ -83,6 +90,7 @@ void TFTrondel::CriaControles() {
     cliente->setObjectName("cliente");
 
     Label4 = Rotulo(cliente, "Trondel", 1, 22);
+    Label4->setStyleSheet("font-size: 19px; font-weight: bold;");
     Label4->setFont(Arial(19, true));
     Label4->adjustSize();
 
