@@ -72,7 +72,7 @@ CREATE TABLE filial (
   apagado CHAR(1) COLLATE latin1_bin NOT NULL DEFAULT 'N',
   lojas_leram TEXT NULL,
   PRIMARY KEY (filial_id)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 -- The back office's own city list, linked from filial.cidade_id.
 CREATE TABLE cidade (
@@ -84,7 +84,7 @@ CREATE TABLE cidade (
   lojas_leram TEXT NULL,
   PRIMARY KEY (cidade_id),
   KEY ix_cidade_ibge (cod_cidade_ibge)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 -- IBGE municipalities and districts, names without accents, uf as the IBGE state code.
 CREATE TABLE cidades (
@@ -99,7 +99,7 @@ CREATE TABLE cidades (
   PRIMARY KEY (cidades_id),
   KEY ix_cidades_mun (uf, nome_mun),
   KEY ix_cidades_distr (uf, nome_distr)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 -- One row naming the branch this server belongs to (the first row wins when there are more).
 CREATE TABLE identificacao_servidor (
@@ -112,4 +112,4 @@ CREATE TABLE identificacao_servidor (
   apagado CHAR(1) COLLATE latin1_bin NOT NULL DEFAULT 'N',
   lojas_leram TEXT NULL,
   PRIMARY KEY (identificacao_servidor_id)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;

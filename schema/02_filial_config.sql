@@ -32,7 +32,7 @@ CREATE TABLE filial_config_nfce (
   apagado CHAR(1) COLLATE latin1_bin NOT NULL DEFAULT 'N',
   lojas_leram TEXT NULL,
   PRIMARY KEY (filial_id)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 CREATE TABLE filial_config_nfe (
   filial_id INT NOT NULL,
@@ -57,7 +57,7 @@ CREATE TABLE filial_config_nfe (
   apagado CHAR(1) COLLATE latin1_bin NOT NULL DEFAULT 'N',
   lojas_leram TEXT NULL,
   PRIMARY KEY (filial_id)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 -- Older per-branch fiscal settings (still read for the NFC-e limits and the NF-e fallback).
 CREATE TABLE filial_config_fiscais (
@@ -70,7 +70,7 @@ CREATE TABLE filial_config_fiscais (
   apagado CHAR(1) COLLATE latin1_bin NOT NULL DEFAULT 'N',
   lojas_leram TEXT NULL,
   PRIMARY KEY (filial_id)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 -- The branch's A1 certificate: the PFX in Base64 and its password, stored enciphered.
 CREATE TABLE filial_cert (
@@ -83,7 +83,7 @@ CREATE TABLE filial_cert (
   apagado CHAR(1) COLLATE latin1_bin NOT NULL DEFAULT 'N',
   lojas_leram TEXT NULL,
   PRIMARY KEY (filial_id)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 CREATE TABLE nfe_util_uf_ws (
   uf CHAR(2) NOT NULL,
@@ -97,4 +97,4 @@ CREATE TABLE nfe_util_uf_ws (
   apagado CHAR(1) COLLATE latin1_bin NOT NULL DEFAULT 'N',
   lojas_leram TEXT NULL,
   PRIMARY KEY (uf)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;

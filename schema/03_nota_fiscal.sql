@@ -104,7 +104,7 @@ CREATE TABLE nota_fiscal (
   KEY ix_nf_saida_entrada (filial_id, data_saida_entrada),
   KEY ix_nf_fornece (filial_id, fornece_id, num_nota),
   KEY ix_nf_chave (chave)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 CREATE TABLE nota_fiscal_item (
   nota_fiscal_item_id INT NOT NULL AUTO_INCREMENT,
@@ -173,7 +173,7 @@ CREATE TABLE nota_fiscal_item (
   PRIMARY KEY (filial_id, nota_fiscal_item_id),
   KEY ix_nota_fiscal_item_id (nota_fiscal_item_id),
   KEY ix_nfi_nota (filial_id, nota_fiscal_id)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 CREATE TABLE nota_fiscal_item_lote (
   nota_fiscal_item_lote_id INT NOT NULL AUTO_INCREMENT,
@@ -187,7 +187,7 @@ CREATE TABLE nota_fiscal_item_lote (
   PRIMARY KEY (filial_id, nota_fiscal_item_lote_id),
   KEY ix_nota_fiscal_item_lote_id (nota_fiscal_item_lote_id),
   KEY ix_nfil_item (filial_id, nota_fiscal_id, nota_fiscal_item_id)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 -- Payments of a consumer sale: compoe_total_diario "S" while the payment counts in the daily totals.
 CREATE TABLE nota_fiscal_pgtos (
@@ -203,7 +203,7 @@ CREATE TABLE nota_fiscal_pgtos (
   PRIMARY KEY (filial_id, nota_fiscal_pgtos_id),
   KEY ix_nota_fiscal_pgtos_id (nota_fiscal_pgtos_id),
   KEY ix_nfp_nota (filial_id, nota_fiscal_id)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 CREATE TABLE nota_fiscal_pgtos_cartao (
   filial_id INT NOT NULL,
@@ -220,7 +220,7 @@ CREATE TABLE nota_fiscal_pgtos_cartao (
   apagado CHAR(1) COLLATE latin1_bin NOT NULL DEFAULT 'N',
   lojas_leram TEXT NULL,
   PRIMARY KEY (filial_id, nota_fiscal_id, nota_fiscal_pgtos_id)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 -- Correction letters (CC-e).
 CREATE TABLE nota_fiscal_cce (
@@ -238,7 +238,7 @@ CREATE TABLE nota_fiscal_cce (
   PRIMARY KEY (filial_id, nota_fiscal_cce_id),
   KEY ix_nota_fiscal_cce_id (nota_fiscal_cce_id),
   KEY ix_cce_nota (filial_id, nota_fiscal_id)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 -- Recipient manifests of received NF-e.
 CREATE TABLE nota_fiscal_manif_dest (
@@ -258,7 +258,7 @@ CREATE TABLE nota_fiscal_manif_dest (
   PRIMARY KEY (filial_id, nota_fiscal_manif_dest_id),
   KEY ix_nota_fiscal_manif_dest_id (nota_fiscal_manif_dest_id),
   KEY ix_manif_nota (filial_id, nota_fiscal_id)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 -- The fiscal operation of documents of "other operations" and repair shipments.
 CREATE TABLE nota_fiscal_oper_fisc_ref (
@@ -269,4 +269,4 @@ CREATE TABLE nota_fiscal_oper_fisc_ref (
   apagado CHAR(1) COLLATE latin1_bin NOT NULL DEFAULT 'N',
   lojas_leram TEXT NULL,
   PRIMARY KEY (filial_id, nota_fiscal_id)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;

@@ -8,7 +8,7 @@ CREATE TABLE xml_nfe (
   apagado CHAR(1) COLLATE latin1_bin NOT NULL DEFAULT 'N',
   lojas_leram TEXT NULL,
   PRIMARY KEY (filial_id, nota_fiscal_id)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 CREATE TABLE xml_nfe_canc (
   filial_id INT NOT NULL,
@@ -17,7 +17,7 @@ CREATE TABLE xml_nfe_canc (
   apagado CHAR(1) COLLATE latin1_bin NOT NULL DEFAULT 'N',
   lojas_leram TEXT NULL,
   PRIMARY KEY (filial_id, nota_fiscal_id)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 -- Supplier NF-e as imported: filfisica_id is the branch that received the file, fillogica_id the
 -- branch the entry belongs to (matched with nota_fiscal by supplier and number).
@@ -42,7 +42,7 @@ CREATE TABLE nfe_cab (
   KEY ix_nfe_cab_id (nfe_cab_id),
   KEY ix_nfe_cab_nota (fillogica_id, fornece_id, numnota),
   KEY ix_nfe_cab_chave (chave_nfe)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 CREATE TABLE nfe_cab_xml (
   filfisica_id INT NOT NULL,
@@ -51,4 +51,4 @@ CREATE TABLE nfe_cab_xml (
   apagado CHAR(1) COLLATE latin1_bin NOT NULL DEFAULT 'N',
   lojas_leram TEXT NULL,
   PRIMARY KEY (filfisica_id, nfe_cab_id)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;

@@ -19,7 +19,7 @@ CREATE TABLE sat_cfe (
   PRIMARY KEY (sat_cfe_id),
   KEY ix_sat_emissao (filial_id, dt_emissao),
   KEY ix_sat_chave (chave_cfe)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 CREATE TABLE sat_cfe_xml (
   sat_cfe_id INT NOT NULL,
@@ -27,7 +27,7 @@ CREATE TABLE sat_cfe_xml (
   apagado CHAR(1) COLLATE latin1_bin NOT NULL DEFAULT 'N',
   lojas_leram TEXT NULL,
   PRIMARY KEY (sat_cfe_id)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 CREATE TABLE sat_cfe_canc (
   sat_cfe_canc_id INT NOT NULL AUTO_INCREMENT,
@@ -39,7 +39,7 @@ CREATE TABLE sat_cfe_canc (
   lojas_leram TEXT NULL,
   PRIMARY KEY (sat_cfe_canc_id),
   KEY ix_sat_canc_cfe (sat_cfe_id)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 CREATE TABLE sat_cfe_canc_xml (
   sat_cfe_canc_id INT NOT NULL,
@@ -47,4 +47,4 @@ CREATE TABLE sat_cfe_canc_xml (
   apagado CHAR(1) COLLATE latin1_bin NOT NULL DEFAULT 'N',
   lojas_leram TEXT NULL,
   PRIMARY KEY (sat_cfe_canc_id)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;

@@ -16,7 +16,7 @@ CREATE TABLE volmera_doc_fiscal (
   apagado CHAR(1) COLLATE latin1_bin NOT NULL DEFAULT 'N',
   lojas_leram TEXT NULL,
   PRIMARY KEY (filial_id, nota_fiscal_id)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 -- Defaults keep the signed columns non-null, so the server-side signature of a partly filled row
 -- is still a digest.
@@ -49,7 +49,7 @@ CREATE TABLE paf_nota_fiscal (
   dtalteracao DATETIME NULL,
   alt_usuario_id INT NULL,
   PRIMARY KEY (filial_id, nota_fiscal_id)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 CREATE TABLE esp_paf_nota_fiscal (
   filial_id INT NOT NULL,
@@ -60,7 +60,7 @@ CREATE TABLE esp_paf_nota_fiscal (
   conferida CHAR(1) COLLATE latin1_bin NULL DEFAULT 'N',
   lojas_leram TEXT NULL,
   PRIMARY KEY (filial_id, nota_fiscal_id)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 -- meio_pagamento holds the description of the means of payment (tipospgto_nfe.descricao).
 CREATE TABLE total_diario_pagamento (
@@ -79,7 +79,7 @@ CREATE TABLE total_diario_pagamento (
   alt_usuario_id INT NULL,
   PRIMARY KEY (total_diario_pagamento_id),
   UNIQUE KEY uk_total_diario (filial_id, data_mov, meio_pagamento, tipo_documento)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 CREATE TABLE esp_total_diario_pagamento (
   filial_id INT NOT NULL,
@@ -92,7 +92,7 @@ CREATE TABLE esp_total_diario_pagamento (
   lojas_leram TEXT NULL,
   PRIMARY KEY (filial_id, total_diario_pagamento_id),
   KEY ix_esp_total_chave (filial_id, data_mov, meio_pagamento, tipo_documento)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 CREATE TABLE total_diario_pagamento_ecf (
   total_diario_pagamento_ecf_id INT NOT NULL AUTO_INCREMENT,
@@ -111,7 +111,7 @@ CREATE TABLE total_diario_pagamento_ecf (
   alt_usuario_id INT NULL,
   PRIMARY KEY (total_diario_pagamento_ecf_id),
   UNIQUE KEY uk_total_diario_ecf (filial_id, data_mov, impressoras_id, meio_pagamento, tipo_documento)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 CREATE TABLE esp_total_diario_pagamento_ecf (
   filial_id INT NOT NULL,
@@ -125,4 +125,4 @@ CREATE TABLE esp_total_diario_pagamento_ecf (
   lojas_leram TEXT NULL,
   PRIMARY KEY (filial_id, total_diario_pagamento_ecf_id),
   KEY ix_esp_total_ecf_chave (filial_id, data_mov, impressoras_id, meio_pagamento, tipo_documento)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;

@@ -9,7 +9,7 @@ CREATE TABLE cfop (
   apagado CHAR(1) COLLATE latin1_bin NOT NULL DEFAULT 'N',
   lojas_leram TEXT NULL,
   PRIMARY KEY (codigo)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 -- Series per kind of operation (operacao_nota holds the tipo_nota letter).
 CREATE TABLE series (
@@ -25,7 +25,7 @@ CREATE TABLE series (
   lojas_leram TEXT NULL,
   PRIMARY KEY (series_id),
   KEY ix_series_operacao (operacao_nota)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 CREATE TABLE serie_st_cfop (
   serie_st_cfop_id INT NOT NULL AUTO_INCREMENT,
@@ -36,7 +36,7 @@ CREATE TABLE serie_st_cfop (
   lojas_leram TEXT NULL,
   PRIMARY KEY (serie_st_cfop_id),
   KEY ix_serie_st (serie_id, st)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 -- CFOP by tax situation, operation (sale, return, transfer or empty) and direction (E_S "E" or "S").
 CREATE TABLE cfop_configuracao (
@@ -50,7 +50,7 @@ CREATE TABLE cfop_configuracao (
   lojas_leram TEXT NULL,
   PRIMARY KEY (cfop_configuracao_id),
   KEY ix_cfop_config (sittr, operacao, E_S)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 -- Contingency periods declared by the tax authority, the open one has finalizado "N".
 CREATE TABLE nfe_periodo_conting (
@@ -62,7 +62,7 @@ CREATE TABLE nfe_periodo_conting (
   apagado CHAR(1) COLLATE latin1_bin NOT NULL DEFAULT 'N',
   lojas_leram TEXT NULL,
   PRIMARY KEY (nfe_periodo_conting_id)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 -- tipo: 0 product, 1 other, 2 service, 3 consumption. lista: the medicine list code.
 CREATE TABLE produto (
@@ -83,7 +83,7 @@ CREATE TABLE produto (
   apagado CHAR(1) COLLATE latin1_bin NOT NULL DEFAULT 'N',
   lojas_leram TEXT NULL,
   PRIMARY KEY (produto_id)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 -- Lots of a product in a branch, keyed by (lot id, branch as fillogica_id).
 CREATE TABLE lote_novo (
@@ -98,7 +98,7 @@ CREATE TABLE lote_novo (
   lojas_leram TEXT NULL,
   PRIMARY KEY (fillogica_id, lote_novo_id),
   KEY ix_lote_novo_id (lote_novo_id)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 -- Means of payment of the NFC-e (cod_meio_pgto is the tPag code: 01 money, 03 credit card...).
 CREATE TABLE tipospgto_nfe (
@@ -108,7 +108,7 @@ CREATE TABLE tipospgto_nfe (
   apagado CHAR(1) COLLATE latin1_bin NOT NULL DEFAULT 'N',
   lojas_leram TEXT NULL,
   PRIMARY KEY (tipospgto_nfe_id)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 -- tipo_pessoa "F" (CPF) or "J" (CNPJ).
 CREATE TABLE clientes (
@@ -130,7 +130,7 @@ CREATE TABLE clientes (
   apagado CHAR(1) COLLATE latin1_bin NOT NULL DEFAULT 'N',
   lojas_leram TEXT NULL,
   PRIMARY KEY (clientes_id)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 CREATE TABLE fornece (
   fornece_id INT NOT NULL AUTO_INCREMENT,
@@ -150,7 +150,7 @@ CREATE TABLE fornece (
   lojas_leram TEXT NULL,
   PRIMARY KEY (fornece_id),
   KEY ix_fornece_cnpj (cnpj)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 CREATE TABLE empresa (
   empresa_id INT NOT NULL AUTO_INCREMENT,
@@ -168,7 +168,7 @@ CREATE TABLE empresa (
   apagado CHAR(1) COLLATE latin1_bin NOT NULL DEFAULT 'N',
   lojas_leram TEXT NULL,
   PRIMARY KEY (empresa_id)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
 
 CREATE TABLE operacoes_fiscais (
   operacoes_fiscais_id INT NOT NULL AUTO_INCREMENT,
@@ -179,4 +179,4 @@ CREATE TABLE operacoes_fiscais (
   apagado CHAR(1) COLLATE latin1_bin NOT NULL DEFAULT 'N',
   lojas_leram TEXT NULL,
   PRIMARY KEY (operacoes_fiscais_id)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1;
+) ENGINE=MyISAM DEFAULT CHARSET=latin1;
