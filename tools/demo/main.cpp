@@ -104,7 +104,7 @@ Opcoes LeOpcoes(int argc, char** argv) {
         else if (opcao == "--schema")
             o.schema = valor;
         else if (opcao == "--filial")
-            o.gerador.filial = Inteiro(opcao, valor, 2, 79);
+            o.gerador.filial = Inteiro(opcao, valor, 1, 79);
         else if (opcao == "--docs")
             o.gerador.docs = Inteiro(opcao, valor, 1, 5000000);
         else if (opcao == "--semente")

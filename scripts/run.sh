@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The demo: installs what is missing, builds, starts a private MariaDB with a demo back office and
+# opens the window on it. Without a display it exports the demo month with trondel-cli instead and
+# says where the ZIP is. Safe to run again; the database server stops when the window closes.
+#   TRONDEL_DB_PASSWORD  password of the private server's root login (default: the harness's)
+#   TRONDEL_ESPERA_MS    wait before each cancellation lookup, in ms (default 30 000)
+#   BUILD_DIR            build folder (default: build)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+scripts/deps.sh
+build=$(realpath -m "${BUILD_DIR:-build}")
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+run=$root/run
+db=$run/db
+app=$run/app
+filial=2
+mes=$(date -d "$(date +%Y-%m-01) -1 month" +%Y-%m)
+de=$mes-01
+ate=$(date -d "$mes-01 +1 month -1 day" +%Y-%m-%d)
+
+# A server left by an earlier run (window still open, or killed) goes first.
+tools/testdb.sh stop "$db" >/dev/null 2>&1 || true
+trap 'tools/testdb.sh stop "$db" >/dev/null 2>&1 || true' EXIT
+tools/testdb.sh start "$db" >/dev/null
+info() { sed -n "s/^$1=//p" "$db/server.info"; }
+host=$(info host)
+port=$(info port)
+user=$(info user)
+TRONDEL_DB_PASSWORD=$(info password)
+export TRONDEL_DB_PASSWORD
+
+"$build/tools/trondel-demo" --host "$host" --port "$port" --user "$user" --database trondel_demo \
+  --schema schema --filial "$filial" --mes "$mes"
+
+# The two settings files, beside the window's program and in run/app for --dir / TRONDEL_DIR.
+hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n' | tr 'a-f' 'A-F'; }
+escreve_configuracao() {
+  mkdir -p "$1"
+  (
+    umask 077 # the password is only hex-encoded
+    printf '[connection]\r\nDatabaseIP=%s\r\nDatabasename=%s\r\nUsuario=%s\r\nSenha=%s\r\nPorta=%s\r\nCharset=%s\r\n' \
+      "$(hex "$host")" "$(hex trondel_demo)" "$(hex "$user")" "$(hex "$TRONDEL_DB_PASSWORD")" "$(hex "$port")" \
+      "$(hex latin1)" >"$1/connection.conf"
+  )
+  printf '[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=%s\r\n' "$filial" >"$1/sistema_vek.ini"
+  if [ -n "${TRONDEL_ESPERA_MS:-}" ]; then
+    printf '[trondel]\r\nespera_cancelamento_ms=%s\r\n' "$TRONDEL_ESPERA_MS" >>"$1/sistema_vek.ini"
+  fi
+}
+escreve_configuracao "$build/src/app"
+escreve_configuracao "$app"
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "Abrindo a janela (filial $filial, período $de a $ate). O banco de demonstração fica no ar até ela fechar."
+  TRONDEL_DIR=$app "$build/src/app/trondel"
+  exit 0
+fi
+
+out=$run/out
+mkdir -p "$out"
+echo "Sem tela: exportando a filial $filial de $de a $ate com trondel-cli."
+echo "Cada NF-e/NFC-e cancelada sem XML de cancelamento espera ${TRONDEL_ESPERA_MS:-30000} ms antes da consulta."
+inicio=$(date +%s)
+status=0
+"$build/src/cli/trondel-cli" --dir "$app" exportar --filial "$filial" --de "$de" --ate "$ate" --destino "$out" ||
+  status=$?
+if [ "$status" -ne 0 ]; then
+  echo "A exportação terminou com o código $status." >&2
+  exit "$status"
+fi
+zip=$(find "$out" -maxdepth 1 -name 'XMLs_*.zip' -newermt "@$inicio" -print -quit)
+[ -n "$zip" ] || zip=$(ls -t "$out"/XMLs_*.zip 2>/dev/null | head -1)
+echo "Arquivo ZIP: ${zip:-(não encontrado em $out)}"
