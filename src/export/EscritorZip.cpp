@@ -8,7 +8,9 @@
 #include <iterator>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace trondel {
@@ -240,8 +242,13 @@ void TEscritorZip::Fecha() {
         throw std::runtime_error("Falha ao gravar \"" + FCaminho + "\": " + std::strerror(errno));
 }
 
-TCompactadorParalelo::TCompactadorParalelo(TEscritorZip& escritor, size_t limiteBytes)
-    : FEscritor(escritor), FLimite(limiteBytes), FThread([this] { Trabalha(); }) {}
+TCompactadorParalelo::TCompactadorParalelo(TEscritorZip& escritor, size_t limiteBytes, unsigned trabalhadores)
+    : FEscritor(escritor), FLimite(limiteBytes) {
+    if (trabalhadores == 0)
+        trabalhadores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < trabalhadores; ++i)
+        FThreads.emplace_back([this] { Trabalha(); });
+}
 
 TCompactadorParalelo::~TCompactadorParalelo() {
     {
@@ -250,8 +257,9 @@ TCompactadorParalelo::~TCompactadorParalelo() {
         FFila.clear();
     }
     FTemItem.notify_all();
-    if (FThread.joinable())
-        FThread.join();
+    for (auto& t : FThreads)
+        if (t.joinable())
+            t.join();
 }
 
 void TCompactadorParalelo::VerificaFalha() {
@@ -259,14 +267,21 @@ void TCompactadorParalelo::VerificaFalha() {
         std::rethrow_exception(FFalha);
 }
 
-void TCompactadorParalelo::Envia(std::string nome, std::string dados, std::time_t modificado) {
+void TCompactadorParalelo::Envia(std::string nome, std::string dados, std::time_t modificado,
+                                 std::string arquivo) {
     std::unique_lock<std::mutex> lock(FMutex);
     FTemEspaco.wait(lock, [this] { return FPendentes < FLimite || FFalha; });
     VerificaFalha();
-    FPendentes += dados.size();
-    FFila.push_back({std::move(nome), std::move(dados), modificado});
+    FPendentes += dados.size() + 1;
+    FFila.push_back({std::move(nome), std::move(dados), modificado, std::move(arquivo)});
     lock.unlock();
     FTemItem.notify_one();
+}
+
+void TCompactadorParalelo::Drena() {
+    std::unique_lock<std::mutex> lock(FMutex);
+    FTemEspaco.wait(lock, [this] { return FPendentes == 0 || FFalha; });
+    VerificaFalha();
 }
 
 void TCompactadorParalelo::Termina() {
@@ -275,8 +290,9 @@ void TCompactadorParalelo::Termina() {
         FFim = true;
     }
     FTemItem.notify_all();
-    if (FThread.joinable())
-        FThread.join();
+    for (auto& t : FThreads)
+        if (t.joinable())
+            t.join();
     VerificaFalha();
 }
 
@@ -293,20 +309,47 @@ void TCompactadorParalelo::Trabalha() {
                 item = std::move(FFila.front());
                 FFila.pop_front();
             }
+            if (!item.arquivo.empty())
+                GravaArquivoCompleto(item.arquivo, item.dados);
             const TDadosComprimidos d = compressor.Comprime(item.dados);
-            FEscritor.Adiciona(item.nome, d, item.modificado);
+            {
+                // Entries may go in any order; only the appending is one at a time.
+                std::lock_guard<std::mutex> escrita(FMutexEscrita);
+                FEscritor.Adiciona(item.nome, d, item.modificado);
+            }
             {
                 std::lock_guard<std::mutex> lock(FMutex);
-                FPendentes -= item.dados.size();
+                FPendentes -= item.dados.size() + 1;
             }
-            FTemEspaco.notify_one();
+            FTemEspaco.notify_all();
         }
     } catch (...) {
         std::lock_guard<std::mutex> lock(FMutex);
-        FFalha = std::current_exception();
+        if (!FFalha)
+            FFalha = std::current_exception();
         FFila.clear();
         FTemEspaco.notify_all();
     }
+}
+
+void GravaArquivoCompleto(const std::string& caminho, std::string_view dados) {
+    const int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    bool ok = fd >= 0;
+    for (size_t feito = 0; ok && feito < dados.size();) {
+        const ssize_t n = ::write(fd, dados.data() + feito, dados.size() - feito);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        feito += ok ? static_cast<size_t>(n) : 0;
+    }
+    int erro = errno;
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
+        ok = false;
+        erro = errno;
+    }
+    if (!ok)
+        throw EGravacaoArquivo("Não foi possível gravar o arquivo \"" + caminho +
+                               "\": " + std::strerror(erro));
 }
 
 void CompactaPastaZip(const std::string& pasta, const std::string& arquivo) {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -69,19 +70,31 @@ private:
     bool FForcaZip64 = false;
 };
 
-// Compresses and appends entries on a worker thread while the caller goes on producing files.
-// Envia blocks while more than the given number of bytes wait, so memory stays bounded.
+// A file of the work folder that could not be written (not a compression fault).
+struct EGravacaoArquivo : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Writes the whole file (created or truncated; a link in its place is not followed).
+void GravaArquivoCompleto(const std::string& caminho, std::string_view dados);
+
+// Writes files and compresses and appends entries on worker threads (one per core by default) while the
+// caller goes on producing files. Envia blocks while more than the given number of bytes wait, so memory
+// stays bounded.
 class TCompactadorParalelo {
 public:
-    TCompactadorParalelo(TEscritorZip& escritor, size_t limiteBytes = 32u << 20);
+    TCompactadorParalelo(TEscritorZip& escritor, size_t limiteBytes = 16u << 20, unsigned trabalhadores = 0);
     ~TCompactadorParalelo(); // stops the worker; pending entries are dropped
-    void Envia(std::string nome, std::string dados, std::time_t modificado);
-    void Termina(); // waits for every entry; rethrows a worker failure
+    // When arquivo is given, the worker first writes dados to that file.
+    void Envia(std::string nome, std::string dados, std::time_t modificado, std::string arquivo = {});
+    void Drena();   // waits until everything sent so far is done; rethrows a worker failure
+    void Termina(); // waits for every entry and stops the workers; rethrows a worker failure
 
 private:
     struct Item {
         std::string nome, dados;
         std::time_t modificado;
+        std::string arquivo;
     };
     void Trabalha();
     void VerificaFalha();
@@ -91,10 +104,11 @@ private:
     size_t FPendentes = 0;
     std::deque<Item> FFila;
     std::mutex FMutex;
-    std::condition_variable FTemItem, FTemEspaco;
+    std::mutex FMutexEscrita;
+    std::condition_variable FTemItem, FTemEspaco; // FTemEspaco also tells Drena
     bool FFim = false;
     std::exception_ptr FFalha;
-    std::thread FThread;
+    std::vector<std::thread> FThreads;
 };
 
 // Builds the archive from every file and folder under pasta (not the archive itself), paths

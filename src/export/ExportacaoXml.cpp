@@ -10,9 +10,6 @@
 #include <set>
 #include <stdexcept>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "export/ArquivosHelper.h"
 #include "export/EscritorZip.h"
 #include "framework/UserInteraction.h"
@@ -83,38 +80,47 @@ public:
         FCompactador = std::make_unique<TCompactadorParalelo>(FZip);
     }
 
-    // Writes folder + key + ".xml" with the stored bytes and CR LF, and hands them to the archive.
+    // Writes folder + key + ".xml" with the stored bytes and CR LF, and adds it to the archive. Both
+    // happen on the workers; the walk only reads rows.
     void GravaXml(bool cancelamento, const std::string& xml, const std::string& chave,
                   const std::string& entradaSaida, const std::string& modelo) {
         const std::string relativo = PastaDestinoXml(cancelamento, entradaSaida, modelo) + chave + ".xml";
-        const std::string caminho = FPasta + relativo;
         std::string conteudo;
         conteudo.reserve(xml.size() + 2);
         conteudo.append(xml).append("\r\n");
-        const int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-        bool ok = fd >= 0;
-        for (size_t feito = 0; ok && feito < conteudo.size();) {
-            const ssize_t n = ::write(fd, conteudo.data() + feito, conteudo.size() - feito);
-            if (n < 0 && errno == EINTR)
-                continue;
-            ok = n > 0;
-            feito += ok ? static_cast<size_t>(n) : 0;
-        }
-        const int erro = errno;
-        if (fd >= 0 && ::close(fd) != 0 && ok)
-            ok = false;
-        if (!ok)
-            throw std::runtime_error("Não foi possível gravar o arquivo \"" + caminho +
-                                     "\": " + std::strerror(erro));
-        // A file written twice would hold only its last text; the archive is then built from the folder.
-        if (!FEscritos.emplace(relativo, conteudo.size()).second)
+        if (!FEscritos.emplace(relativo, conteudo.size()).second) {
+            // A file written twice holds its last text: write it here, in order, and build the
+            // archive from the folder at the end.
             FRepetido = true;
-        FCompactador->Envia(relativo, std::move(conteudo), FAgora);
+            FCompactador->Drena();
+            GravaArquivoCompleto(FPasta + relativo, conteudo);
+            FEscritos[relativo] = conteudo.size();
+            return;
+        }
+        try {
+            FCompactador->Envia(relativo, std::move(conteudo), FAgora, FPasta + relativo);
+        } catch (const EGravacaoArquivo&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw std::runtime_error("Erro ao compactar arquivo no diretório " + FPasta +
+                                     ".\r\nErro original: " + e.what());
+        }
+    }
+
+    // Waits for every file; a write failure is raised as it is, a compression failure as such.
+    void TerminaGravacao() {
+        try {
+            FCompactador->Termina();
+        } catch (const EGravacaoArquivo&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw std::runtime_error("Erro ao compactar arquivo no diretório " + FPasta +
+                                     ".\r\nErro original: " + e.what());
+        }
     }
 
     // Waits for the worker, checks the folder against what was written and completes the archive.
     void Conclui(const std::string& temporario, const std::string& arquivo) {
-        FCompactador->Termina();
         std::vector<fs::path> extras;
         bool refazer = FRepetido;
         const fs::path raiz(FPasta);
@@ -347,6 +353,7 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
             }
         }
 
+        execucao->TerminaGravacao();
         if (n >= 1) {
             try {
                 execucao->Conclui(temporario, arquivoZip);

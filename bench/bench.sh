@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Export benchmark: N documents of one branch and month in a fresh private database, then
+#   T_fill   the search's fill statements alone, through the mysql client
+#   T_list   trondel-cli listar
+#   T_export trondel-cli exportar, end to end, with its peak memory (VmHWM)
+#   T_zip    zip -r -q of the work folder the export left (the archive itself left out)
+# and the ratio (T_export - T_fill) / T_zip.
+#   bench/bench.sh [N] [--build DIR]     (N defaults to 50000; DIR to build-bench, built optimised)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+n=50000
+build="$root/build-bench"
+while [ $# -gt 0 ]; do
+  case $1 in
+  --build) build=$(realpath -m "$2"); shift 2 ;;
+  [0-9]*) n=$1; shift ;;
+  *) echo "uso: $0 [N] [--build PASTA]" >&2; exit 2 ;;
+  esac
+done
+
+if [ ! -x "$build/src/cli/trondel-cli" ] || [ ! -x "$build/tools/trondel-demo" ] || [ "${BENCH_REBUILD:-1}" = 1 ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRONDEL_TESTS=OFF -DCMAKE_CXX_FLAGS=-Wno-error=restrict >/dev/null
+  cmake --build "$build" --target trondel-cli trondel-demo -j2 >/dev/null
+fi
+cli="$build/src/cli/trondel-cli"
+demo="$build/tools/trondel-demo"
+
+work=$(mktemp -d /tmp/trondel-bench.XXXXXX)
+cleanup() {
+  "$root/tools/testdb.sh" stop "$work/db" >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+"$root/tools/testdb.sh" start "$work/db" >/dev/null
+info() { sed -n "s/^$1=//p" "$work/db/server.info"; }
+port=$(info port)
+pass=$(info password)
+sock=$(info socket)
+
+now() { date +%s.%N; }
+secs() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
+
+t0=$(now)
+TRONDEL_DB_PASSWORD=$pass "$demo" --host 127.0.0.1 --port "$port" --user root --database bench \
+  --schema "$root/schema" --filial 2 --mes 2024-05 --docs "$n" --mix bench >"$work/demo.log"
+t_gen=$(secs "$t0" "$(now)")
+
+# Program folder for the command line: connection.conf (hex values) and sistema_vek.ini.
+hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n' | tr a-f A-F; }
+mkdir -p "$work/app" "$work/out"
+{
+  echo "[connection]"
+  echo "DatabaseIP=$(hex 127.0.0.1)"
+  echo "Databasename=$(hex bench)"
+  echo "Usuario=$(hex root)"
+  echo "Senha=$(hex "$pass")"
+  echo "Porta=$(hex "$port")"
+  echo "Charset=$(hex latin1)"
+} >"$work/app/connection.conf"
+# The courtesy wait before each cancellation lookup is no part of what is measured.
+printf '[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=2\r\n[trondel]\r\nespera_cancelamento_ms=0\r\n' \
+  >"$work/app/sistema_vek.ini"
+
+# The fills as the search sends them (branch 2, May 2024, every box ticked, emission dates).
+replace='replace into tmp_trondel (chave, modelo, nota_fiscal_id, numnota, dtemissao, data_saida_entrada, entrada_saida, dest_razao, xml_autorizado, xml_cancelado, cancelada, tipo_emissao)'
+periodo=' between "20240501" and "20240531"'
+propria() {
+  echo "$replace select distinct   nf.chave,   nf.modelo,   nf.nota_fiscal_id,   nf.num_nota as numnota,   nf.data_emissao as dtemissao,   nf.data_saida_entrada,   nf.entrada_saida,   nf.razao_dest,   xml_env.xml as xml_autorizado,   xml_canc.xml_canc as xml_cancelado,   nf.cancelada,   \"Própria\" as tipo_emissao from   nota_fiscal nf left join   xml_nfe xml_env on(xml_env.filial_id = nf.filial_id and xml_env.nota_fiscal_id = nf.nota_fiscal_id and xml_env.apagado = \"N\") left join   xml_nfe_canc xml_canc on(xml_canc.filial_id = nf.filial_id and xml_canc.nota_fiscal_id = nf.nota_fiscal_id and xml_canc.apagado = \"N\") where   nf.filial_id = 2  and nf.data_emissao$periodo  and nf.apagado = \"N\"   and nf.conferida = \"S\"   and nf.entrada_saida = \"S\"   and ((coalesce(xml_env.xml,\"\") <> \"\") or (coalesce(xml_canc.xml_canc,\"\") <> \"\"))   and nf.modelo = \"$1\" ;"
+}
+{
+  echo 'drop table if exists tmp_trondel;'
+  echo 'CREATE temporary TABLE tmp_trondel (chave varchar(50), modelo char(3), nota_fiscal_id int(11) NOT NULL, numnota bigint(20) NOT NULL, dtemissao date NOT NULL, data_saida_entrada date NOT NULL, dest_razao varchar(100) NOT NULL, entrada_saida char(1), xml_autorizado longtext, xml_cancelado longtext, marcado char(1) default "N", cancelada char (1) default "N", tipo_emissao varchar(10), PRIMARY KEY (chave)) ENGINE=MyISAM;'
+  echo "$replace select distinct   xml_env.chave_nfe as chave,   nf.modelo,   nf.nota_fiscal_id,   nf.num_nota,   nf.data_emissao,   nf.data_saida_entrada,   nf.entrada_saida,   nf.razao_dest,   nfe_cab_xml.imagem_nfe as xml_autorizado,   \"\" as xml_cancelado,   nf.cancelada,   \"Terceiro\" as tipo_emissao from   nota_fiscal nf left join   nfe_cab xml_env on (xml_env.fillogica_id = nf.filial_id and xml_env.fornece_id = nf.fornece_id and xml_env.numnota = nf.num_nota and xml_env.apagado = \"N\") left join   nfe_cab_xml on (xml_env.filfisica_id = nfe_cab_xml.filfisica_id and xml_env.nfe_cab_id = nfe_cab_xml.nfe_cab_id and nfe_cab_xml.apagado = \"N\") where   nf.filial_id = 2  and nf.data_emissao$periodo  and nf.apagado = \"N\"   and nf.conferida = \"S\"   and (coalesce(nfe_cab_xml.imagem_nfe,\"\") <> \"\") ;"
+  propria 55
+  propria 65
+  echo "$replace select distinct   sat.chave_cfe as chave,   \"59\" as modelo,   sat.sat_cfe_id as nota_fiscal_id,   sat.num_cfe as numnota,   sat.dt_emissao as dtemissao,   sat.dt_emissao as data_saida_entrada,   \"S\" as entrada_saida,   sat.nome_dest as razao_dest,   xml_env.arquivo_cfe as xml_autorizado,   xml_canc.arquivo_cfe_canc as xml_cancelado,   sat.cancelado as cancelada,   \"Própria\" as tipo_emissao from   sat_cfe sat left join   sat_cfe_xml xml_env on(xml_env.sat_cfe_id = sat.sat_cfe_id and xml_env.apagado = \"N\") left join   sat_cfe_canc sat_canc on (sat_canc.sat_cfe_id = sat.sat_cfe_id and sat_canc.apagado = \"N\") left join   sat_cfe_canc_xml xml_canc on(xml_canc.sat_cfe_canc_id = sat_canc.sat_cfe_canc_id and xml_canc.apagado = \"N\") where   sat.filial_id = 2  and sat.dt_emissao$periodo  and sat.apagado = \"N\"   and ((coalesce(xml_env.arquivo_cfe,\"\") <> \"\") or (coalesce(xml_canc.arquivo_cfe_canc,\"\") <> \"\"));"
+  echo 'select count(*) from tmp_trondel;'
+} | iconv -f UTF-8 -t LATIN1 >"$work/fill.sql"
+t0=$(now)
+rows=$(mariadb --no-defaults --socket="$sock" -uroot --default-character-set=latin1 -N bench <"$work/fill.sql")
+t_fill=$(secs "$t0" "$(now)")
+
+args=(--dir "$work/app" --filial 2 --de 2024-05-01 --ate 2024-05-31)
+t0=$(now)
+"$cli" "${args[0]}" "${args[1]}" listar "${args[@]:2}" --formato csv >"$work/listagem.csv"
+t_list=$(secs "$t0" "$(now)")
+
+# Peak memory: VmHWM of the running process, read until it ends (the mark only grows).
+t0=$(now)
+"$cli" "${args[0]}" "${args[1]}" exportar "${args[@]:2}" --destino "$work/out" >"$work/export.log" 2>&1 &
+pid=$!
+hwm=0
+while kill -0 "$pid" 2>/dev/null; do
+  v=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$pid/status" 2>/dev/null || true)
+  [ -n "$v" ] && [ "$v" -gt "$hwm" ] && hwm=$v
+  sleep 0.02
+done
+wait "$pid" || { cat "$work/export.log" >&2; exit 1; }
+t_export=$(secs "$t0" "$(now)")
+
+files=$(find "$work/app/temp_Trondel" -type f -name '*.xml' | wc -l)
+bytes=$(du -sb --exclude='XMLs_*' "$work/app/temp_Trondel" | cut -f1)
+t0=$(now)
+(cd "$work/app/temp_Trondel" && zip -r -q "$work/zip-r.zip" . -x 'XMLs_*.zip')
+t_zip=$(secs "$t0" "$(now)")
+
+echo "documentos gerados: $n (geração $t_gen s); linhas listadas: $rows; arquivos XML: $files ($((bytes / 1048576)) MB)"
+cat "$work/export.log"
+printf 'T_fill   %8s s\nT_list   %8s s\nT_export %8s s  (pico de memória %d MB)\nT_zip    %8s s\n' \
+  "$t_fill" "$t_list" "$t_export" $((hwm / 1024)) "$t_zip"
+printf 'arquivo: %s MB   zip -r: %s MB\n' "$(du -m "$work"/out/*.zip | cut -f1)" "$(du -m "$work/zip-r.zip" | cut -f1)"
+awk -v e="$t_export" -v f="$t_fill" -v z="$t_zip" 'BEGIN { printf "(T_export - T_fill) / T_zip = %.2f\n", (e - f) / z }'
