@@ -31,7 +31,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-"$root/tools/testdb.sh" start "$work/db" >/dev/null
+# The server's temporary files (the listing table) stay in our own folder.
+mkdir -p "$work/tmp"
+TMPDIR="$work/tmp" "$root/tools/testdb.sh" start "$work/db" >/dev/null
 info() { sed -n "s/^$1=//p" "$work/db/server.info"; }
 port=$(info port)
 pass=$(info password)
@@ -42,8 +44,11 @@ secs() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
 
 t0=$(now)
 TRONDEL_DB_PASSWORD=$pass "$demo" --host 127.0.0.1 --port "$port" --user root --database bench \
-  --schema "$root/schema" --filial 2 --mes 2024-05 --docs "$n" --mix bench >"$work/demo.log"
+  --schema "$root/schema" --filial 2 --mes 2024-05 --docs "$n" --mix bench >"$work/demo.log" 2>&1
 t_gen=$(secs "$t0" "$(now)")
+# The generator leaves hundreds of MB to write back; let that settle before timing anything.
+sync
+sleep 2
 
 # Program folder for the command line: connection.conf (hex values) and sistema_vek.ini.
 hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n' | tr a-f A-F; }
@@ -97,6 +102,7 @@ while kill -0 "$pid" 2>/dev/null; do
 done
 wait "$pid" || { cat "$work/export.log" >&2; exit 1; }
 t_export=$(secs "$t0" "$(now)")
+sync
 
 files=$(find "$work/app/temp_Trondel" -type f -name '*.xml' | wc -l)
 bytes=$(du -sb --exclude='XMLs_*' "$work/app/temp_Trondel" | cut -f1)

@@ -107,11 +107,19 @@ TEscritorZip::TEscritorZip(const std::string& caminho) : FCaminho(caminho) {
     if (!FArquivo)
         throw std::runtime_error("Não foi possível criar \"" + caminho + "\": " + std::strerror(errno));
     std::setvbuf(FArquivo, nullptr, _IOFBF, 1 << 20);
+    FCentral = std::tmpfile();
+    if (!FCentral) {
+        std::fclose(FArquivo);
+        throw std::runtime_error(std::string("Não foi possível criar um arquivo temporário: ") +
+                                 std::strerror(errno));
+    }
 }
 
 TEscritorZip::~TEscritorZip() {
     if (FArquivo)
         std::fclose(FArquivo);
+    if (FCentral)
+        std::fclose(FCentral);
 }
 
 void TEscritorZip::Escreve(const void* p, size_t n) {
@@ -163,52 +171,65 @@ void TEscritorZip::AdicionaEntrada(Entrada e, std::string_view dados) {
     }
     Escreve(h.data(), h.size());
     Escreve(dados.data(), dados.size());
-    FEntradas.push_back(std::move(e));
+    // Records wait in a spool file, not in memory: tens of thousands of entries add up.
+    const std::string c = RegistroCentral(e);
+    if (std::fwrite(c.data(), 1, c.size(), FCentral) != c.size())
+        throw std::runtime_error(std::string("Falha ao gravar o diretório central temporário: ") +
+                                 std::strerror(errno));
+    ++FNumEntradas;
+}
+
+// The entry's central directory record.
+std::string TEscritorZip::RegistroCentral(const Entrada& e) const {
+    std::string c;
+    const bool tam64 = FForcaZip64 || e.tamanho >= kMax32 || e.comprimido >= kMax32;
+    const bool desl64 = FForcaZip64 || e.deslocamento >= kMax32;
+    std::string extra;
+    if (tam64) {
+        Poe64(extra, e.tamanho);
+        Poe64(extra, e.comprimido);
+    }
+    if (desl64)
+        Poe64(extra, e.deslocamento);
+    const bool zip64 = !extra.empty();
+    Poe32(c, 0x02014b50);
+    Poe16(c, (3 << 8) | (zip64 ? 45 : 20)); // made on Unix
+    Poe16(c, zip64 ? 45 : 20);
+    Poe16(c, 0);
+    Poe16(c, e.metodo);
+    Poe16(c, e.hora);
+    Poe16(c, e.data);
+    Poe32(c, e.crc);
+    Poe32(c, tam64 ? kMax32 : static_cast<uint32_t>(e.comprimido));
+    Poe32(c, tam64 ? kMax32 : static_cast<uint32_t>(e.tamanho));
+    Poe16(c, static_cast<uint16_t>(e.nome.size()));
+    Poe16(c, static_cast<uint16_t>(zip64 ? extra.size() + 4 : 0));
+    Poe16(c, 0);
+    Poe16(c, 0);
+    Poe16(c, 0);
+    // Unix mode in the high half; the MS-DOS directory bit for folders.
+    Poe32(c, e.pasta ? ((040755u << 16) | 0x10) : (0100644u << 16));
+    Poe32(c, desl64 ? kMax32 : static_cast<uint32_t>(e.deslocamento));
+    c += e.nome;
+    if (zip64) {
+        Poe16(c, 0x0001);
+        Poe16(c, static_cast<uint16_t>(extra.size()));
+        c += extra;
+    }
+    return c;
 }
 
 void TEscritorZip::Fecha() {
     const uint64_t inicioCentral = FPosicao;
-    std::string c;
-    for (const auto& e : FEntradas) {
-        c.clear();
-        const bool tam64 = FForcaZip64 || e.tamanho >= kMax32 || e.comprimido >= kMax32;
-        const bool desl64 = FForcaZip64 || e.deslocamento >= kMax32;
-        std::string extra;
-        if (tam64) {
-            Poe64(extra, e.tamanho);
-            Poe64(extra, e.comprimido);
-        }
-        if (desl64)
-            Poe64(extra, e.deslocamento);
-        const bool zip64 = !extra.empty();
-        Poe32(c, 0x02014b50);
-        Poe16(c, (3 << 8) | (zip64 ? 45 : 20)); // made on Unix
-        Poe16(c, zip64 ? 45 : 20);
-        Poe16(c, 0);
-        Poe16(c, e.metodo);
-        Poe16(c, e.hora);
-        Poe16(c, e.data);
-        Poe32(c, e.crc);
-        Poe32(c, tam64 ? kMax32 : static_cast<uint32_t>(e.comprimido));
-        Poe32(c, tam64 ? kMax32 : static_cast<uint32_t>(e.tamanho));
-        Poe16(c, static_cast<uint16_t>(e.nome.size()));
-        Poe16(c, static_cast<uint16_t>(zip64 ? extra.size() + 4 : 0));
-        Poe16(c, 0);
-        Poe16(c, 0);
-        Poe16(c, 0);
-        // Unix mode in the high half; the MS-DOS directory bit for folders.
-        Poe32(c, e.pasta ? ((040755u << 16) | 0x10) : (0100644u << 16));
-        Poe32(c, desl64 ? kMax32 : static_cast<uint32_t>(e.deslocamento));
-        c += e.nome;
-        if (zip64) {
-            Poe16(c, 0x0001);
-            Poe16(c, static_cast<uint16_t>(extra.size()));
-            c += extra;
-        }
-        Escreve(c.data(), c.size());
-    }
+    // The central directory was spooled entry by entry; copy it behind the data.
+    std::rewind(FCentral);
+    std::string bloco(1 << 16, '\0');
+    for (size_t n; (n = std::fread(bloco.data(), 1, bloco.size(), FCentral)) > 0;)
+        Escreve(bloco.data(), n);
+    if (std::ferror(FCentral))
+        throw std::runtime_error("Falha ao ler o diretório central temporário");
     const uint64_t tamanhoCentral = FPosicao - inicioCentral;
-    const uint64_t n = FEntradas.size();
+    const uint64_t n = FNumEntradas;
     std::string f;
     if (FForcaZip64 || n >= 0xFFFF || inicioCentral >= kMax32 || tamanhoCentral >= kMax32) {
         const uint64_t inicioFim64 = FPosicao;

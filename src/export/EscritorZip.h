@@ -48,7 +48,7 @@ public:
     void AdicionaPasta(const std::string& nome, std::time_t modificado); // nome ends with '/'
     void Adiciona(const std::string& nome, const TDadosComprimidos& dados, std::time_t modificado);
     void Fecha(); // central directory and end records; the file is complete only after this
-    uint64_t Entradas() const { return FEntradas.size(); }
+    uint64_t Entradas() const { return FNumEntradas; }
     // Writes every entry with ZIP64 records (for testing readers on small archives).
     void ForcaZip64(bool sim) { FForcaZip64 = sim; }
 
@@ -62,11 +62,13 @@ private:
     };
     void Escreve(const void* p, size_t n);
     void AdicionaEntrada(Entrada e, std::string_view dados);
+    std::string RegistroCentral(const Entrada& e) const;
 
     std::string FCaminho;
     std::FILE* FArquivo = nullptr;
     uint64_t FPosicao = 0;
-    std::vector<Entrada> FEntradas;
+    std::FILE* FCentral = nullptr; // central directory records, spooled
+    uint64_t FNumEntradas = 0;
     bool FForcaZip64 = false;
 };
 
@@ -83,7 +85,7 @@ void GravaArquivoCompleto(const std::string& caminho, std::string_view dados);
 // stays bounded.
 class TCompactadorParalelo {
 public:
-    TCompactadorParalelo(TEscritorZip& escritor, size_t limiteBytes = 16u << 20, unsigned trabalhadores = 0);
+    TCompactadorParalelo(TEscritorZip& escritor, size_t limiteBytes = 8u << 20, unsigned trabalhadores = 0);
     ~TCompactadorParalelo(); // stops the worker; pending entries are dropped
     // When arquivo is given, the worker first writes dados to that file.
     void Envia(std::string nome, std::string dados, std::time_t modificado, std::string arquivo = {});

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <unordered_map>
 #include <set>
 #include <stdexcept>
 
@@ -88,13 +88,13 @@ public:
         std::string conteudo;
         conteudo.reserve(xml.size() + 2);
         conteudo.append(xml).append("\r\n");
-        if (!FEscritos.emplace(relativo, conteudo.size()).second) {
+        if (!FEscritos.emplace(Hash(relativo), conteudo.size()).second) {
             // A file written twice holds its last text: write it here, in order, and build the
             // archive from the folder at the end.
             FRepetido = true;
             FCompactador->Drena();
             GravaArquivoCompleto(FPasta + relativo, conteudo);
-            FEscritos[relativo] = conteudo.size();
+            FEscritos[Hash(relativo)] = conteudo.size();
             return;
         }
         try {
@@ -135,7 +135,7 @@ public:
                     FZip.AdicionaPasta(rel + "/", FAgora);
                 continue;
             }
-            const auto escrito = FEscritos.find(rel);
+            const auto escrito = FEscritos.find(Hash(rel));
             if (escrito == FEscritos.end())
                 extras.push_back(p);
             else if (escrito->second != it->file_size())
@@ -166,7 +166,10 @@ private:
     std::time_t FAgora;
     std::set<std::string> FPastas;
     std::unique_ptr<TCompactadorParalelo> FCompactador;
-    std::map<std::string, uint64_t> FEscritos;
+    // Files written (hash of the relative path -> size): small per file, since the listing may be long.
+    // A hash collision only sends the archive down the slower rebuild from the folder.
+    static uint64_t Hash(const std::string& s) { return std::hash<std::string>{}(s); }
+    std::unordered_map<uint64_t, uint64_t> FEscritos;
     bool FRepetido = false;
 };
 
@@ -300,32 +303,37 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
     try {
         auto execucao = std::make_unique<TExecucao>(w, temporario);
 
-        // Missing cancellation XMLs first. The lookup needs the connection, which the row stream
-        // below keeps busy, so the few candidate rows are read whole beforehand (without the
-        // authorised XML) and decided here byte for byte.
+        // Missing cancellation XMLs first. The lookup needs the connection, which a row stream keeps
+        // busy, so the candidate rows are streamed first (without the authorised XML), the qualifying
+        // ones kept (small: their cancellation XML is blank), and looked up once the stream is closed.
+        std::vector<TLinhaRecuperacao> recuperar;
+        std::vector<std::string> saidas;
         {
-            auto candidatas = FPesquisa.Conexao().Query(
+            auto candidatas = FPesquisa.Conexao().Stream(
                 "select chave, nota_fiscal_id, modelo, entrada_saida, cancelada, tipo_emissao, xml_cancelado "
                 "from tmp_trondel where cancelada = \"S\" and modelo in (\"55\", \"65\")" +
                 (somenteMarcados ? std::string(" and binary marcado = \"S\"") : std::string()) + ordem);
             for (; !candidatas->Eof(); candidatas->Next()) {
-                const std::string& chave = Texto(*candidatas, 0);
                 const std::string& modelo = Texto(*candidatas, 2);
-                if (Texto(*candidatas, 4) != "S" || MaiusculasLatin1(Texto(*candidatas, 5)) != "PR\xD3PRIA" ||
-                    !SoBrancos(Texto(*candidatas, 6)) || (modelo != "55" && modelo != "65"))
-                    continue;
-                if (!chaveAceita(chave))
-                    continue;
-                UserInteraction().Wait(esperaMs);
-                const TLinhaRecuperacao linha{candidatas->Field(1).AsInt64(), FPesquisa.FilialId(), modelo,
-                                              chave};
-                const auto xml = FRecupera->RecuperaCancelamento(linha);
-                if (xml && !xml->empty()) {
-                    execucao->GravaXml(true, *xml, chave, Texto(*candidatas, 3), modelo);
-                    ++n;
+                if (Texto(*candidatas, 4) == "S" && MaiusculasLatin1(Texto(*candidatas, 5)) == "PR\xD3PRIA" &&
+                    SoBrancos(Texto(*candidatas, 6)) && (modelo == "55" || modelo == "65")) {
+                    recuperar.push_back({candidatas->Field(1).AsInt64(), FPesquisa.FilialId(), modelo,
+                                         Texto(*candidatas, 0)});
+                    saidas.push_back(Texto(*candidatas, 3));
                 }
-                FFrente.Andamento(0, n);
             }
+        }
+        for (size_t i = 0; i < recuperar.size(); ++i) {
+            const TLinhaRecuperacao& linha = recuperar[i];
+            if (!chaveAceita(linha.chave))
+                continue;
+            UserInteraction().Wait(esperaMs);
+            const auto xml = FRecupera->RecuperaCancelamento(linha);
+            if (xml && !xml->empty()) {
+                execucao->GravaXml(true, *xml, linha.chave, saidas[i], linha.modelo);
+                ++n;
+            }
+            FFrente.Andamento(0, n);
         }
 
         // Every stored XML, one row at a time, in the listing's order.
