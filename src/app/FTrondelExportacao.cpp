@@ -2,6 +2,7 @@
 #include "app/FTrondel.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
@@ -66,7 +67,9 @@ public:
     }
 
     std::string PastaDesktop() override {
-        return Caminho(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+        // Many Linux desktops have no such folder; the dialog then starts at home.
+        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        return Caminho(QDir(desktop).exists() ? desktop : QDir::homePath());
     }
 
     void RefazPesquisa() override { FJanela.btnPesquisarClick(); }

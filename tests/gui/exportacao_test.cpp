@@ -69,14 +69,20 @@ TEST_F(JanelaExportacao, MarkedRowGoesToTheChosenFolderUnderTheGeneratedNameAfte
     ASSERT_EQ(j.FQtdeMarcados(), 1);
     j.dtFim->DefineTexto("30/03/2024"); // the archive takes the dates in the fields now
     dialogo->respostas = {"", destino + "outro-nome.zip"};
+    // The user's desktop, as the XDG user folders name it.
+    const std::string desktop = Pasta() + "Área de Trabalho";
+    std::filesystem::create_directories(desktop);
+    Grava("user-dirs.dirs", "XDG_DESKTOP_DIR=\"" + desktop + "\"\n");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(Pasta()));
 
     j.btnExportarSomenteMarcados->click();
+    qunsetenv("XDG_CONFIG_HOME");
 
     const std::string zip = "XMLs_12345678000195_01032024_30032024.zip";
     ASSERT_EQ(dialogo->pedidos.size(), 2u); // cancelling shows the dialog again
     for (const auto& p : dialogo->pedidos) {
         EXPECT_EQ(p.nome, zip);
-        EXPECT_EQ(p.pasta, QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).toStdString());
+        EXPECT_EQ(p.pasta, desktop);
         EXPECT_EQ(p.filtro, "Arquivos ZIP (*.zip)");
     }
     EXPECT_FALSE(std::filesystem::exists(destino + "outro-nome.zip"));
@@ -129,7 +135,17 @@ TEST_F(JanelaExportacao, MissingCancellationIsFetchedThroughTheWindowsRecoveryAf
     TFTrondel& j = Pesquisada();
     j.DefineRecuperaCancelamento(recupera);
     dialogo->respostas = {destino + "x.zip"};
+    // A home without a desktop folder: the dialog starts at home.
+    const std::string casa = Pasta() + "casa";
+    std::filesystem::create_directories(casa);
+    const QByteArray homeAntes = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(casa));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(casa));
     j.btnExportarTodos->click();
+    qputenv("HOME", homeAntes);
+    qunsetenv("XDG_CONFIG_HOME");
+    ASSERT_EQ(dialogo->pedidos.size(), 1u);
+    EXPECT_EQ(dialogo->pedidos[0].pasta, casa);
     ASSERT_EQ(recupera->pedidos.size(), 1u);
     EXPECT_EQ(recupera->pedidos[0].chave, "K-NFCE");
     EXPECT_EQ(recupera->pedidos[0].modelo, "65");
