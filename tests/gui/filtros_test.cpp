@@ -1,10 +1,13 @@
 // The filters of the main window: warnings, the type boxes' coupling, typed dates, and what the
 // search then lists.
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 
@@ -128,6 +131,30 @@ TEST_F(JanelaFiltros, LeavingADateFieldRewritesAValidDateAndKeepsAnythingElse) {
         }
 }
 
+TEST_F(JanelaFiltros, CalendarButtonOpensTheTitledCalendarOnTheFieldsDateAndWritesThePick) {
+    TFTrondel& j = AbreJanela();
+    j.dtInicio->DefineTexto("15/01/2024");
+    QString titulo;
+    QDate mostrada;
+    auto* timer = new QTimer(&j);
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w)
+            return;
+        timer->stop();
+        auto* calendario = w->findChild<QCalendarWidget*>();
+        titulo = w->windowTitle();
+        mostrada = calendario->selectedDate();
+        calendario->setSelectedDate(QDate(2024, 2, 29));
+        emit calendario->activated(calendario->selectedDate());
+    });
+    timer->start(10);
+    QTest::mouseClick(j.dtInicio->Botao(), Qt::LeftButton);
+    EXPECT_EQ(titulo, "Selecione a data \"De:\"");
+    EXPECT_EQ(mostrada, QDate(2024, 1, 15));
+    EXPECT_EQ(j.dtInicio->Texto(), "29/02/2024");
+}
+
 TEST_F(JanelaFiltros, BoxesAndDateChoicesDecideWhatIsListed) {
     Filial(2, "Centro");
     // Own NF-e issued in February, left the store in March.
@@ -140,6 +167,9 @@ TEST_F(JanelaFiltros, BoxesAndDateChoicesDecideWhatIsListed) {
     NotaPropria(2, 3, "55", 3, "2024-03-11", "K-NFE", "C", "<nfe/>");
     CupomSat(2, 4, 4, "2024-03-12", "K-SAT", "<CFe/>");
     NotaTerceiro(2, 5, 5, "2024-03-13", "K-TERCEIRO", "Fornecedor", "<nfeProc/>");
+    // Received document issued in February, entered in March.
+    NotaTerceiro(2, 6, 6, "2024-02-27", "K-TERCEIRO-ENTRADA-MARCO", "Fornecedor", "<nfeProc/>");
+    db.Admin().Execute("update nota_fiscal set data_saida_entrada = '2024-03-01' where nota_fiscal_id = 6");
     TFTrondel& j = AbreJanela();
     EscolheFilial(2);
     Periodo("01/03/2024", "31/03/2024");
@@ -165,6 +195,12 @@ TEST_F(JanelaFiltros, BoxesAndDateChoicesDecideWhatIsListed) {
              j.chkEmissaoTerceiro->setChecked(false);
          },
          {"K-NFE-SAIDA-MARCO", "K-NFCE", "K-NFE", "K-SAT"}},
+        {"entries by entry date",
+         [&] {
+             j.rdgConsDatasEntradaEntrada->setChecked(true);
+             QTest::mouseClick(j.chkEmissaoPropria, Qt::LeftButton);
+         },
+         {"K-TERCEIRO-ENTRADA-MARCO", "K-TERCEIRO"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -172,6 +208,7 @@ TEST_F(JanelaFiltros, BoxesAndDateChoicesDecideWhatIsListed) {
              {j.chkEmissaoPropria, j.chkEmissaoTerceiro, j.chkTipoDocNFe, j.chkTipoDocNFCe, j.chkTipoDocSAT})
             b->setEnabled(true), b->setChecked(true);
         j.rdgConsDatasSaidaEmissao->setChecked(true);
+        j.rdgConsDatasEntradaEmissao->setChecked(true);
         c.ajusta();
         j.btnPesquisar->click();
         EXPECT_TRUE(caixas->caixas.empty()) << caixas->caixas.back().texto;
