@@ -13,14 +13,16 @@ std::string ConverteCaminhoWindows(const std::string& text) {
                        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
     if (!drive)
         return path;
-    std::string letter(1, static_cast<char>(path[0] >= 'a' ? path[0] - 'a' + 'A' : path[0]));
-    std::string rest = path.substr(2);
-    std::string root = TConfigSistemaVEK::PastaRaizDrives();
-    if (root.back() != '/')
-        root += '/';
-    if (!rest.empty() && rest.front() != '/')
-        rest.insert(0, "/");
-    return root + letter + rest;
+    const char letter = static_cast<char>(path[0] >= 'a' ? path[0] - 'a' + 'A' : path[0]);
+    // Appending piece by piece: GCC 12 reports a false -Wrestrict on insert/operator+ at -O2.
+    std::string result = TConfigSistemaVEK::PastaRaizDrives();
+    if (result.empty() || result.back() != '/')
+        result.push_back('/');
+    result.push_back(letter);
+    if (path.size() > 2 && path[2] != '/')
+        result.push_back('/');
+    result.append(path, 2, std::string::npos);
+    return result;
 }
 
 } // namespace trondel
