@@ -28,7 +28,8 @@ case $cmd in
 stop) stop ;;
 start)
   stop
-  rm -rf "$dir/data"
+  rm -rf "$dir/data" "$dir/tmp"
+  mkdir -p "$dir/tmp" # its own temporary files, out of reach of whatever cleans /tmp
   mariadb-install-db --no-defaults --user=root --datadir="$dir/data" \
     --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 ||
     { cat "$dir/install.log" >&2; exit 1; }
@@ -37,7 +38,7 @@ start)
     : >"$log"
     mariadbd --no-defaults --user=root --datadir="$dir/data" --socket="$sock" --pid-file="$pidfile" \
       --port="$port" --bind-address=127.0.0.1 --skip-name-resolve --skip-log-bin \
-      --log-error="$log" >/dev/null 2>&1 &
+      --log-error="$log" --tmpdir="$dir/tmp" >/dev/null 2>&1 &
     spid=$!
     ok=0
     for _ in $(seq 1 300); do
