@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <unordered_map>
 #include <set>
 #include <stdexcept>
 
@@ -64,6 +63,52 @@ std::string Pasta(const std::string& caminho) {
     return barra == std::string::npos ? std::string() : caminho.substr(0, barra + 1);
 }
 
+// Sizes of the files written, by a 64-bit hash of their relative path: 16 bytes a file, since the
+// listing may be long. A hash collision only sends the archive down the rebuild from the folder.
+class TArquivosEscritos {
+public:
+    static uint64_t Hash(const std::string& s) { return std::hash<std::string>{}(s) | 1; } // 0 = free slot
+    // False when the hash was there already (its size is updated).
+    bool Insere(uint64_t h, uint64_t tamanho) {
+        if ((FQtde + 1) * 2 > FChaves.size())
+            Cresce();
+        const size_t i = Posicao(h);
+        const bool novo = FChaves[i] == 0;
+        FQtde += novo;
+        FChaves[i] = h;
+        FTamanhos[i] = tamanho;
+        return novo;
+    }
+    const uint64_t* Tamanho(uint64_t h) const {
+        if (FChaves.empty())
+            return nullptr;
+        const size_t i = Posicao(h);
+        return FChaves[i] ? &FTamanhos[i] : nullptr;
+    }
+
+private:
+    size_t Posicao(uint64_t h) const {
+        const size_t mascara = FChaves.size() - 1;
+        size_t i = (h * 0x9E3779B97F4A7C15ull) & mascara;
+        while (FChaves[i] != 0 && FChaves[i] != h)
+            i = (i + 1) & mascara;
+        return i;
+    }
+    void Cresce() {
+        std::vector<uint64_t> chaves(std::max<size_t>(1024, FChaves.size() * 2)), tamanhos(chaves.size());
+        chaves.swap(FChaves);
+        tamanhos.swap(FTamanhos);
+        for (size_t i = 0; i < chaves.size(); ++i)
+            if (chaves[i]) {
+                const size_t j = Posicao(chaves[i]);
+                FChaves[j] = chaves[i];
+                FTamanhos[j] = tamanhos[i];
+            }
+    }
+    std::vector<uint64_t> FChaves, FTamanhos;
+    size_t FQtde = 0;
+};
+
 // State of one run of GeraZip: the files written and the archive being built beside them.
 class TExecucao {
 public:
@@ -88,13 +133,12 @@ public:
         std::string conteudo;
         conteudo.reserve(xml.size() + 2);
         conteudo.append(xml).append("\r\n");
-        if (!FEscritos.emplace(Hash(relativo), conteudo.size()).second) {
+        if (!FEscritos.Insere(TArquivosEscritos::Hash(relativo), conteudo.size())) {
             // A file written twice holds its last text: write it here, in order, and build the
             // archive from the folder at the end.
             FRepetido = true;
             FCompactador->Drena();
             GravaArquivoCompleto(FPasta + relativo, conteudo);
-            FEscritos[Hash(relativo)] = conteudo.size();
             return;
         }
         try {
@@ -135,10 +179,10 @@ public:
                     FZip.AdicionaPasta(rel + "/", FAgora);
                 continue;
             }
-            const auto escrito = FEscritos.find(Hash(rel));
-            if (escrito == FEscritos.end())
+            const uint64_t* escrito = FEscritos.Tamanho(TArquivosEscritos::Hash(rel));
+            if (!escrito)
                 extras.push_back(p);
-            else if (escrito->second != it->file_size())
+            else if (*escrito != it->file_size())
                 refazer = true;
         }
         if (refazer) {
@@ -166,10 +210,7 @@ private:
     std::time_t FAgora;
     std::set<std::string> FPastas;
     std::unique_ptr<TCompactadorParalelo> FCompactador;
-    // Files written (hash of the relative path -> size): small per file, since the listing may be long.
-    // A hash collision only sends the archive down the slower rebuild from the folder.
-    static uint64_t Hash(const std::string& s) { return std::hash<std::string>{}(s); }
-    std::unordered_map<uint64_t, uint64_t> FEscritos;
+    TArquivosEscritos FEscritos;
     bool FRepetido = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "framework/UserInteraction.h"
 #include "mysql/SqlDataSet.h"
 
 namespace trondel {
@@ -93,8 +94,16 @@ std::string ModeloGetText(const std::string& modelo) {
 }
 
 std::string CnpjFilial(SqlConnection& conexao, int filialId) {
-    const Variant v = conexao.Scalar("select cgc from filial where filial_id = " + std::to_string(filialId) +
-                                     " and apagado <> \"S\"");
+    const std::string sql =
+        "select cgc from filial where filial_id = " + std::to_string(filialId) + " and apagado <> \"S\"";
+    Variant v;
+    try {
+        v = conexao.Scalar(sql);
+    } catch (const SqlError& e) {
+        // As the data module's one-value read: the box first, then the error to the caller.
+        ExibeErro(std::string("Erro no método executescalar, erro: ") + e.what() + "\r\nComando: " + sql);
+        throw;
+    }
     std::string digitos;
     for (char c : v.IsNull() ? std::string() : v.AsString())
         if (c >= '0' && c <= '9')
