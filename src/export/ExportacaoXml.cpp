@@ -377,12 +377,13 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
             FFrente.Andamento(0, n);
         }
 
-        // Every stored XML, one row at a time, in the listing's order.
+        // Every stored XML, one row at a time. The row order shows nowhere in the result (a folder
+        // tree; the lookups above kept the listing's order), so the server is spared sorting the bodies.
         int64_t linhas = 0;
         {
             auto cursor = FPesquisa.Conexao().Stream(
                 "select chave, modelo, entrada_saida, xml_autorizado, xml_cancelado from tmp_trondel" +
-                filtro + ordem);
+                filtro);
             for (; !cursor->Eof(); cursor->Next()) {
                 ++linhas;
                 const std::string& chave = Texto(*cursor, 0);
