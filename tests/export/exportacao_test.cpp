@@ -223,6 +223,9 @@ TEST_F(Exportacao, WorkFolderIsRebuiltEachTime) {
     fs::create_directories(W() + "Emissao Propria/NFe/Autorizados");
     GravaArquivo(W() + "Emissao Propria/NFe/Autorizados/VELHA.xml", "x");
     GravaArquivo(W() + "solto.txt", "x");
+    // The clean-up leaves hidden entries, and whatever is under the folder goes into the archive.
+    fs::create_directories(W() + "sobra");
+    GravaArquivo(W() + "sobra/.oculto", "h");
     Insere({.chave = "K1"});
     const auto saida = Exporta();
     EXPECT_FALSE(fs::exists(W() + "Emissao Propria/NFe/Autorizados/VELHA.xml"));
@@ -231,7 +234,9 @@ TEST_F(Exportacao, WorkFolderIsRebuiltEachTime) {
     for (const auto& [nome, dados] : LeZip(saida.destino))
         if (nome.back() != '/')
             arquivos.push_back(nome);
-    EXPECT_EQ(arquivos, std::vector<std::string>{"Emissao Propria/NFe/Autorizados/K1.xml"});
+    EXPECT_EQ(arquivos,
+              (std::vector<std::string>{"Emissao Propria/NFe/Autorizados/K1.xml", "sobra/.oculto"}));
+    EXPECT_TRUE(UnzipTesta(saida.destino));
 }
 
 TEST_F(Exportacao, WorkFolderThatCannotBeCreated) {
