@@ -278,6 +278,13 @@ int ExecutaLinhaComando(int argc, char** argv, std::ostream& out, std::ostream& 
     if (!a.pasta.empty())
         SetProgramDir(a.pasta);
     SetUserInteraction(std::make_shared<TInteracaoTerminal>(out, err));
+    // The filters need no server: a rejected one is told before connecting.
+    if (a.comando != "filiais") {
+        if (const auto aviso = ValidaFiltros(a.filtros)) {
+            err << aviso->texto << std::endl;
+            return SaidaFiltro;
+        }
+    }
 
     try {
         TdmGerente& dm = CriarDmGerente();
@@ -295,10 +302,6 @@ int ExecutaLinhaComando(int argc, char** argv, std::ostream& out, std::ostream& 
             return SaidaOk;
         }
 
-        if (const auto aviso = ValidaFiltros(a.filtros)) {
-            err << aviso->texto << std::endl;
-            return SaidaFiltro;
-        }
         TPesquisaDocumentos pesquisa(conexao);
         if (!a.ordem.empty()) {
             try {
