@@ -19,7 +19,7 @@ while [ $# -gt 0 ]; do
 done
 
 if [ ! -x "$build/src/cli/trondel-cli" ] || [ ! -x "$build/tools/trondel-demo" ] || [ "${BENCH_REBUILD:-1}" = 1 ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRONDEL_TESTS=OFF -DCMAKE_CXX_FLAGS=-Wno-error=restrict >/dev/null
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRONDEL_TESTS=OFF >/dev/null
   cmake --build "$build" --target trondel-cli trondel-demo -j2 >/dev/null
 fi
 cli="$build/src/cli/trondel-cli"

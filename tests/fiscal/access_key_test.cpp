@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -16,10 +15,15 @@ const std::string Valida = "42210775277525000178550030000266631762885493";
 // Every maximal run of exactly 44 digits in a text.
 std::set<std::string> ChavesDoTexto(const std::string& text) {
     std::set<std::string> keys;
-    static const std::regex digits("[0-9]+");
-    for (std::sregex_iterator it(text.begin(), text.end(), digits), end; it != end; ++it)
-        if (it->length() == 44)
-            keys.insert(it->str());
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t j = i;
+        while (j < text.size() && text[j] >= '0' && text[j] <= '9')
+            ++j;
+        if (j - i == 44)
+            keys.insert(text.substr(i, 44));
+        i = j == i ? i + 1 : j;
+    }
     return keys;
 }
 
@@ -103,9 +107,6 @@ TEST(AccessKey, PartsAndFormattedKey) {
     EXPECT_EQ(chave->DV(), "3");
     const std::string formatted = chave->GetChaveFormatada();
     EXPECT_EQ(formatted, "42-2107-75.277.525/0001-78-55-003-000.026.663-176.288.549-3");
-    EXPECT_TRUE(
-        std::regex_match(formatted, std::regex(R"(\d\d-\d{4}-\d\d\.\d{3}\.\d{3}/\d{4}-\d\d-\d\d-\d{3})"
-                                               R"(-\d{3}\.\d{3}\.\d{3}-\d{3}\.\d{3}\.\d{3}-\d)")));
     EXPECT_FALSE(chave->IsKeyValid());
     EXPECT_NO_THROW(chave->Validate());
 }

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <regex>
 
 #include "SampleEntities.h"
 #include "framework/BaseHelper.h"

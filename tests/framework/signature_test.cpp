@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <algorithm>
 #include <set>
 #include <unistd.h>
 
@@ -84,7 +84,9 @@ TEST(Signature, KeyTakesPart) {
     EXPECT_EQ(a, TMd5SignTotalDiarioPagamento::Assinar("PIX", 1, Currency::Parse("1"), data, Chave));
     EXPECT_NE(a, TMd5SignTotalDiarioPagamento::Assinar("PIX", 1, Currency::Parse("1"), data,
                                                        "0123456789abcdefghijkL"));
-    EXPECT_TRUE(std::regex_match(a, std::regex("[0-9a-f]{32}")));
+    EXPECT_EQ(a.size(), 32u);
+    EXPECT_TRUE(std::all_of(a.begin(), a.end(),
+                            [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }));
 }
 
 TEST(Signature, PafKeyGoesInAsHexWhateverItHolds) {
