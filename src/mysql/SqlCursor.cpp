@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,30 +12,6 @@ namespace sqldetail {
 namespace {
 
 constexpr int64_t MsPerDay = 86400000;
-
-// Days between 1970-01-01 and the civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(int64_t z, int& y, unsigned& m, unsigned& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y = static_cast<int>(static_cast<int64_t>(yoe) + era * 400 + (m <= 2));
-}
-
-const int64_t Epoch1899 = DaysFromCivil(1899, 12, 30);
 
 bool IsTextual(enum_field_types t) {
     switch (t) {
@@ -124,40 +101,36 @@ Variant TemporalValue(const MYSQL_TIME& t) {
 } // namespace
 
 MYSQL_TIME ToMysqlTime(TDateTime value, bool dateOnly) {
-    // The date is the whole part; the time of day is the fraction's size, also before 1899-12-30.
-    double v = value.Value();
-    double whole = std::trunc(v);
-    int64_t ms = std::llround(std::fabs(v - whole) * MsPerDay);
-    int64_t days = static_cast<int64_t>(whole);
-    if (ms >= MsPerDay) {
-        ms -= MsPerDay;
-        days += v < 0 ? -1 : 1;
-    }
+    const TDateTime::Parts p = value.Decode();
     MYSQL_TIME t{};
-    int y;
-    unsigned m, d;
-    CivilFromDays(days + Epoch1899, y, m, d);
-    t.year = static_cast<unsigned>(y);
-    t.month = m;
-    t.day = d;
+    t.year = static_cast<unsigned>(p.year);
+    t.month = static_cast<unsigned>(p.month);
+    t.day = static_cast<unsigned>(p.day);
     if (!dateOnly) {
-        t.hour = static_cast<unsigned>(ms / 3600000);
-        t.minute = static_cast<unsigned>(ms / 60000 % 60);
-        t.second = static_cast<unsigned>(ms / 1000 % 60);
-        t.second_part = static_cast<unsigned long>(ms % 1000) * 1000;
+        t.hour = static_cast<unsigned>(p.hour);
+        t.minute = static_cast<unsigned>(p.minute);
+        t.second = static_cast<unsigned>(p.second);
+        t.second_part = static_cast<unsigned long>(p.msec) * 1000;
     }
     t.time_type = dateOnly ? MYSQL_TIMESTAMP_DATE : MYSQL_TIMESTAMP_DATETIME;
     return t;
 }
 
 TDateTime FromMysqlTime(const MYSQL_TIME& t) {
-    int64_t ms = ((static_cast<int64_t>(t.hour) * 60 + t.minute) * 60 + t.second) * 1000 +
-                 static_cast<int64_t>(std::llround(t.second_part / 1000.0));
-    double frac = static_cast<double>(ms) / MsPerDay;
-    if (t.time_type == MYSQL_TIMESTAMP_TIME)
+    if (t.time_type == MYSQL_TIMESTAMP_TIME) {
+        const int64_t ms = ((static_cast<int64_t>(t.hour) * 60 + t.minute) * 60 + t.second) * 1000 +
+                           static_cast<int64_t>(std::llround(t.second_part / 1000.0));
+        const double frac = static_cast<double>(ms) / MsPerDay;
         return TDateTime(t.neg ? -frac : frac);
-    double days = static_cast<double>(DaysFromCivil(t.year, t.month, t.day) - Epoch1899);
-    return TDateTime(days < 0 ? days - frac : days + frac);
+    }
+    const int msec = std::min(999, static_cast<int>(std::llround(t.second_part / 1000.0)));
+    TDateTime value;
+    if (!TDateTime::TryEncodeDateTime(static_cast<int>(t.year), static_cast<int>(t.month),
+                                      static_cast<int>(t.day), static_cast<int>(t.hour),
+                                      static_cast<int>(t.minute), static_cast<int>(t.second), msec, value))
+        throw SqlError("Data inválida vinda do servidor: " + std::to_string(t.year) + "-" +
+                       std::to_string(t.month) + "-" + std::to_string(t.day));
+    return value;
 }
 
 bool IsZeroDate(const MYSQL_TIME& t) {

@@ -4,6 +4,7 @@
 
 #include "Chaves.h"
 #include "LoteInsercao.h"
+#include "settings/ConfigSistemaVEK.h"
 
 namespace trondel::demo {
 
@@ -253,7 +254,7 @@ Cadastros CriaCadastros(int filialDemo, Rng& rng) {
 namespace {
 
 void GravaFiliais(SqlConnection& cx, const Cadastros& c, int filialDemo) {
-    const std::string lojas = LojasLeram(filialDemo);
+    const std::string lojas = LojasLeramDaFilial(filialDemo);
     LoteInsercao filial(cx, "filial",
                         {"filial_id",  "nome",       "ender",      "numero",     "bairro",
                          "cidade",     "uf",         "cep",        "cgc",        "inscr",
@@ -331,7 +332,7 @@ void GravaFiliais(SqlConnection& cx, const Cadastros& c, int filialDemo) {
 }
 
 void GravaReferencias(SqlConnection& cx, const Cadastros& c, int filialDemo) {
-    const std::string lojas = LojasLeram(filialDemo);
+    const std::string lojas = LojasLeramDaFilial(filialDemo);
     LoteInsercao cfop(cx, "cfop", {"codigo", "descricao", "entrada_saida", "lojas_leram"});
     static const char* const cfops[][3] = {
         {"1202", "Devolução de venda de mercadoria adquirida ou recebida de terceiros", "E"},

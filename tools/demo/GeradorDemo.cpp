@@ -10,6 +10,7 @@
 #include "Chaves.h"
 #include "LoteInsercao.h"
 #include "XmlDemo.h"
+#include "settings/ConfigSistemaVEK.h"
 
 namespace trondel::demo {
 
@@ -123,7 +124,7 @@ std::vector<int> Reparte(int total, const std::vector<double>& pesos) {
 class Gerador {
 public:
     Gerador(SqlConnection& cx, const Cadastros& c, const OpcoesGerador& o)
-        : FCx(cx), FCad(c), FOpc(o), FRng(o.semente), FLojas(LojasLeram(o.filial)) {
+        : FCx(cx), FCad(c), FOpc(o), FRng(o.semente), FLojas(LojasLeramDaFilial(o.filial)) {
         FNotaFiscal = Lote("nota_fiscal", {"nota_fiscal_id",
                                            "filial_id",
                                            "data_emissao",

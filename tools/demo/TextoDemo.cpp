@@ -26,30 +26,6 @@ std::string Latin1(const std::string& utf8) {
     return out;
 }
 
-std::string EscapeXml(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string Dinheiro(int64_t centavos) {
     bool negativo = centavos < 0;
     uint64_t v = negativo ? 0 - static_cast<uint64_t>(centavos) : static_cast<uint64_t>(centavos);
@@ -64,14 +40,6 @@ std::string Zeros(int64_t value, int width) {
     if (static_cast<int>(s.size()) < width)
         s.insert(0, static_cast<size_t>(width) - s.size(), '0');
     return s;
-}
-
-std::string SoDigitos(const std::string& text) {
-    std::string out;
-    for (char c : text)
-        if (c >= '0' && c <= '9')
-            out += c;
-    return out;
 }
 
 int Sorteia(Rng& rng, int min, int max) {
@@ -99,21 +67,6 @@ std::string Base64Aleatorio(Rng& rng, size_t n) {
     for (size_t i = 0; i + 1 < n; ++i)
         s[i] = alfabeto[Sorteia(rng, 0, 63)];
     return s;
-}
-
-std::string LojasLeram(int filialId) {
-    static const char simbolos[] = "@#$&+-!()={}[]<>;:";
-    if (filialId == 1)
-        return "*";
-    if (filialId >= 0 && filialId < 10)
-        return std::string(1, static_cast<char>(filialId + 48));
-    if (filialId >= 10 && filialId <= 35)
-        return std::string(1, static_cast<char>(filialId + 55));
-    if (filialId >= 36 && filialId <= 53)
-        return std::string(1, simbolos[filialId - 36]);
-    if (filialId >= 54 && filialId <= 79)
-        return std::string(1, static_cast<char>(filialId + 43));
-    throw std::invalid_argument("filial " + std::to_string(filialId) + " sem código de lojas_leram");
 }
 
 } // namespace trondel::demo

@@ -1,6 +1,7 @@
 #include "XmlDemo.h"
 
 #include "Chaves.h"
+#include "framework/BaseHelper.h"
 
 namespace trondel::demo {
 
@@ -13,7 +14,7 @@ std::string Tag(const char* nome, const std::string& valor) {
 }
 
 std::string TagTexto(const char* nome, const std::string& texto) {
-    return Tag(nome, EscapeXml(texto));
+    return Tag(nome, TBaseHelper::EscapeXML(texto));
 }
 
 std::string Quantidade(int q) {
