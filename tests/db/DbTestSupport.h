@@ -21,16 +21,6 @@
 
 namespace trondel::test {
 
-inline std::string HexOf(const std::string& text) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 // A program folder of its own with connection.conf and sistema_vek.ini, a scripted user, and
 // the process-wide state (settings, branch code, modules) put back afterwards.
 class ProgramFolderTest : public ::testing::Test {

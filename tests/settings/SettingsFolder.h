@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "TestDatabase.h"
 #include "settings/ConfigSistemaVEK.h"
 #include "settings/ConnectionInfo.h"
 #include "settings/IdentificacaoServidor.h"
@@ -38,13 +39,7 @@ public:
                                    FPath + "/" + name, std::filesystem::copy_options::overwrite_existing);
     }
 
-    static std::string Hex(const std::string& text) {
-        static const char digits[] = "0123456789ABCDEF";
-        std::string out;
-        for (unsigned char c : text)
-            out += {digits[c >> 4], digits[c & 15]};
-        return out;
-    }
+    static std::string Hex(const std::string& text) { return HexOf(text); }
 
 private:
     static void Forget() {

@@ -19,16 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Hex(const std::string& text) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 std::string UniqueName() {
     static std::atomic<unsigned> counter{0};
     std::random_device rd;
@@ -114,14 +104,24 @@ void TestDatabase::WriteConnectionConf(const std::string& folder) const {
     fs::create_directories(folder);
     std::ofstream out(fs::path(folder) / "connection.conf", std::ios::binary | std::ios::trunc);
     out << "[connection]\r\n"
-        << "DatabaseIP=" << Hex(FServer.host) << "\r\n"
-        << "Databasename=" << Hex(FName) << "\r\n"
-        << "Usuario=" << Hex(FServer.user) << "\r\n"
-        << "Senha=" << Hex(FServer.password) << "\r\n"
-        << "Porta=" << Hex(std::to_string(FServer.port)) << "\r\n"
-        << "Charset=" << Hex(FServer.charset) << "\r\n";
+        << "DatabaseIP=" << HexOf(FServer.host) << "\r\n"
+        << "Databasename=" << HexOf(FName) << "\r\n"
+        << "Usuario=" << HexOf(FServer.user) << "\r\n"
+        << "Senha=" << HexOf(FServer.password) << "\r\n"
+        << "Porta=" << HexOf(std::to_string(FServer.port)) << "\r\n"
+        << "Charset=" << HexOf(FServer.charset) << "\r\n";
     if (!out)
         throw std::runtime_error("could not write connection.conf in " + folder);
+}
+
+std::string HexOf(const std::string& text) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
 }
 
 } // namespace trondel::test

@@ -15,8 +15,8 @@ public:
     ~TestDatabase();
 
     const std::string& Name() const { return FName; }
-    ConnectParams Params() const;  // root over TCP, this database, latin1
-    SqlConnection& Admin();        // a connection of the test's own, outside the code under test
+    ConnectParams Params() const; // root over TCP, this database, latin1
+    SqlConnection& Admin();       // a connection of the test's own, outside the code under test
     // Writes connection.conf (hex-encoded values, as the program reads it) into folder.
     void WriteConnectionConf(const std::string& folder) const;
 
@@ -26,7 +26,10 @@ private:
     std::unique_ptr<SqlConnection> FAdmin;
 };
 
+// Upper-case hex of every byte, as connection.conf stores its values.
+std::string HexOf(const std::string& text);
+
 // Server details written by tools/testdb.sh; throws when the harness did not run.
 ConnectParams TestServer();
 
-}  // namespace trondel::test
+} // namespace trondel::test
