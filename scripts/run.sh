@@ -8,6 +8,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+. scripts/demo-lib.sh
 
 scripts/deps.sh
 build=$(realpath -m "${BUILD_DIR:-build}")
@@ -22,31 +23,12 @@ mes=$(date -d "$(date +%Y-%m-01) -1 month" +%Y-%m)
 de=$mes-01
 ate=$(date -d "$mes-01 +1 month -1 day" +%Y-%m-%d)
 
-# A server left by an earlier run (window still open, or killed) goes first.
-tools/testdb.sh stop "$db" >/dev/null 2>&1 || true
 trap 'tools/testdb.sh stop "$db" >/dev/null 2>&1 || true' EXIT
-tools/testdb.sh start "$db" >/dev/null
-info() { sed -n "s/^$1=//p" "$db/server.info"; }
-host=$(info host)
-port=$(info port)
-user=$(info user)
-TRONDEL_DB_PASSWORD=$(info password)
-export TRONDEL_DB_PASSWORD
-
-"$build/tools/trondel-demo" --host "$host" --port "$port" --user "$user" --database trondel_demo \
-  --schema schema --filial "$filial" --mes "$mes"
+demo_banco "$db" "$build" "$filial" "$mes"
 
 # The two settings files, beside the window's program and in run/app for --dir / TRONDEL_DIR.
-hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n' | tr 'a-f' 'A-F'; }
 escreve_configuracao() {
-  mkdir -p "$1"
-  (
-    umask 077 # the password is only hex-encoded
-    printf '[connection]\r\nDatabaseIP=%s\r\nDatabasename=%s\r\nUsuario=%s\r\nSenha=%s\r\nPorta=%s\r\nCharset=%s\r\n' \
-      "$(hex "$host")" "$(hex trondel_demo)" "$(hex "$user")" "$(hex "$TRONDEL_DB_PASSWORD")" "$(hex "$port")" \
-      "$(hex latin1)" >"$1/connection.conf"
-  )
-  printf '[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=%s\r\n' "$filial" >"$1/sistema_vek.ini"
+  demo_configuracao "$1" "$filial"
   if [ -n "${TRONDEL_ESPERA_MS:-}" ]; then
     printf '[trondel]\r\nespera_cancelamento_ms=%s\r\n' "$TRONDEL_ESPERA_MS" >>"$1/sistema_vek.ini"
   fi

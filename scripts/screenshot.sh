@@ -5,6 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+. scripts/demo-lib.sh
 scripts/deps.sh
 build=${BUILD_DIR:-build}
 filial=2
@@ -17,25 +18,9 @@ cmake --build "$build" --target trondel-captura trondel-demo -j "$(nproc)"
 
 work=$(mktemp -d /tmp/trondel-screenshot-XXXXXX)
 trap 'tools/testdb.sh stop "$work/db" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
-tools/testdb.sh start "$work/db" >/dev/null
-info() { sed -n "s/^$1=//p" "$work/db/server.info"; }
-host=$(info host)
-port=$(info port)
-user=$(info user)
-TRONDEL_DB_PASSWORD=$(info password)
-export TRONDEL_DB_PASSWORD
-
-"$build/tools/trondel-demo" --host "$host" --port "$port" --user "$user" --database trondel_demo \
-  --schema schema --filial "$filial" --mes "$mes" >"$work/demo.log" 2>&1 || { cat "$work/demo.log" >&2; exit 1; }
-
-# The program folder: connection.conf (hex-encoded values) and sistema_vek.ini.
-hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n' | tr 'a-f' 'A-F'; }
+demo_banco "$work/db" "$build" "$filial" "$mes" >"$work/demo.log" 2>&1 || { cat "$work/demo.log" >&2; exit 1; }
 app=$work/app
-mkdir -p "$app"
-printf '[connection]\r\nDatabaseIP=%s\r\nDatabasename=%s\r\nUsuario=%s\r\nSenha=%s\r\nPorta=%s\r\n' \
-  "$(hex "$host")" "$(hex trondel_demo)" "$(hex "$user")" "$(hex "$TRONDEL_DB_PASSWORD")" "$(hex "$port")" \
-  >"$app/connection.conf"
-printf '[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=%s\r\n' "$filial" >"$app/sistema_vek.ini"
+demo_configuracao "$app" "$filial"
 
 mkdir -p docs
 ultimo=$(date -d "$mes-01 +1 month -1 day" +%d)

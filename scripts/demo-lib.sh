@@ -1,0 +1,35 @@
+# Shared by scripts/run.sh and scripts/screenshot.sh (sourced, not run).
+
+# demo_banco PASTA_DB BUILD FILIAL MES [args for trondel-demo...]
+# Starts a private MariaDB in PASTA_DB and fills database trondel_demo; sets host, port, user and
+# exports TRONDEL_DB_PASSWORD for the callers. The caller's EXIT trap stops the server.
+demo_banco() {
+  local db=$1 build=$2 filial=$3 mes=$4
+  shift 4
+  tools/testdb.sh stop "$db" >/dev/null 2>&1 || true # one left by an earlier run goes first
+  tools/testdb.sh start "$db" >/dev/null || return 1
+  info() { sed -n "s/^$1=//p" "$db/server.info"; }
+  [ -s "$db/server.info" ] || return 1
+  host=$(info host)
+  port=$(info port)
+  user=$(info user)
+  TRONDEL_DB_PASSWORD=$(info password)
+  export TRONDEL_DB_PASSWORD
+  "$build/tools/trondel-demo" --host "$host" --port "$port" --user "$user" --database trondel_demo \
+    --schema schema --filial "$filial" --mes "$mes" "$@"
+}
+
+# demo_configuracao PASTA FILIAL: connection.conf (hex-encoded values) and sistema_vek.ini for the
+# server started by demo_banco.
+demo_configuracao() {
+  local pasta=$1 filial=$2
+  hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n' | tr 'a-f' 'A-F'; }
+  mkdir -p "$pasta"
+  (
+    umask 077 # the password is only hex-encoded
+    printf '[connection]\r\nDatabaseIP=%s\r\nDatabasename=%s\r\nUsuario=%s\r\nSenha=%s\r\nPorta=%s\r\nCharset=%s\r\n' \
+      "$(hex "$host")" "$(hex trondel_demo)" "$(hex "$user")" "$(hex "$TRONDEL_DB_PASSWORD")" "$(hex "$port")" \
+      "$(hex latin1)" >"$pasta/connection.conf"
+  )
+  printf '[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=%s\r\n' "$filial" >"$pasta/sistema_vek.ini"
+}
