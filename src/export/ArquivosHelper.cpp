@@ -60,6 +60,17 @@ std::string ListaArquivos(const std::string& folder, const std::string& mask) {
     return resultado;
 }
 
+std::optional<std::string> ProblemaPastaGravavel(const std::string& pasta) {
+    struct stat st {};
+    if (pasta.empty() || stat(pasta.c_str(), &st) != 0)
+        return "A pasta \"" + pasta + "\" não existe.";
+    if (!S_ISDIR(st.st_mode))
+        return "\"" + pasta + "\" não é uma pasta.";
+    if (access(pasta.c_str(), W_OK | X_OK) != 0)
+        return "Sem permissão para gravar na pasta \"" + pasta + "\".";
+    return std::nullopt;
+}
+
 void ApagaArquivos(const std::string& folder) {
     if (folder.empty())
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace trondel {
@@ -12,5 +13,9 @@ void ApagaArquivos(const std::string& folder);
 // Deletes the folder with its files and sub-folders. Hidden entries stay, and so does every folder
 // above them. Symbolic links are removed, never followed. Nothing is reported.
 void ApagaPasta(const std::string& folder);
+
+// What keeps the folder from taking new files (missing, not a folder, not writable), as a message
+// naming it; nothing when it is usable.
+std::optional<std::string> ProblemaPastaGravavel(const std::string& pasta);
 
 } // namespace trondel

@@ -111,6 +111,17 @@ std::string CnpjFilial(SqlConnection& conexao, int filialId) {
     return digitos;
 }
 
+std::string AvisoPerdas(const TPerdasListagem& p) {
+    std::string texto;
+    if (p.unidas > 0)
+        texto += std::to_string(p.unidas) +
+                 " documento(s) com a mesma chave de acesso de outro foram unidos numa só linha da listagem.";
+    if (p.cortadas > 0)
+        texto += std::string(texto.empty() ? "" : "\r\n") + std::to_string(p.cortadas) +
+                 " chave(s) de acesso longas demais foram cortadas na listagem.";
+    return texto;
+}
+
 TPesquisaDocumentos::TPesquisaDocumentos(SqlConnection& conexao) : FConexao(conexao) {}
 
 int TPesquisaDocumentos::Pesquisar(const TFiltrosPesquisa& filtros) {

@@ -80,6 +80,17 @@ std::string ModeloGetText(const std::string& modelo);
 // Digits of the branch's CNPJ; empty for a missing or deleted branch.
 std::string CnpjFilial(SqlConnection& conexao, int filialId);
 
+// Documents the fills found that the listing does not hold one by one: the listing table is keyed by
+// access key, so rows whose keys compare equal (empty, case or trailing-space variants) are merged, and
+// keys longer than the column are cut.
+struct TPerdasListagem {
+    int unidas = 0;   // documents merged into another row
+    int cortadas = 0; // keys cut to the column's width
+    bool Alguma() const { return unidas > 0 || cortadas > 0; }
+};
+// What the user is told about them (UTF-8); empty when nothing was merged or cut.
+std::string AvisoPerdas(const TPerdasListagem& perdas);
+
 // The search into the listing table tmp_trondel and the marks on it. Everything runs on the main
 // connection, the only one that sees the temporary table.
 class TPesquisaDocumentos {
@@ -116,6 +127,8 @@ public:
     const TFiltrosPesquisa& UltimosFiltros() const { return FFiltros; }
     int QtdeRegistros() const { return FQtdeRegistros; }
     int QtdeMarcados() const { return FQtdeMarcados; }
+    // Of the last search.
+    const TPerdasListagem& Perdas() const { return FPerdas; }
     bool TemListagem() const { return FTemListagem; }
 
 private:
@@ -127,6 +140,7 @@ private:
     int FQtdeRegistros = 0;
     int FQtdeMarcados = 0;
     bool FTemListagem = false;
+    TPerdasListagem FPerdas;
     std::string FOrdem;
 };
 
