@@ -15,10 +15,11 @@ function(trondel_layer name)
   target_link_libraries(trondel_${name} PUBLIC ${L_DEPS})
 endfunction()
 
-# trondel_test(<name> [DB] LIBS <targets>...)
-# One GoogleTest executable per area from tests/<area>/*.cpp.
+# trondel_test(<name> [DB] [LOCALE] LIBS <targets>...)
+# One GoogleTest executable per area from tests/<area>/*.cpp. LOCALE: the tests run in the user's
+# locale, and a second time under pt_BR.UTF-8 (decimal comma), with the suffix ".pt_BR".
 function(trondel_test name)
-  cmake_parse_arguments(T "DB;GUI" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "DB;GUI;LOCALE" "" "LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)  # an area without tests yet
     return()
@@ -35,4 +36,9 @@ function(trondel_test name)
     list(APPEND props FIXTURES_REQUIRED testdb)
   endif()
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
+  if(T_LOCALE)
+    target_sources(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/locale/UserLocale.cpp)
+    list(TRANSFORM props REPLACE "^QT_QPA_PLATFORM=set:offscreen$" "LC_ALL=set:pt_BR.UTF-8")
+    gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST TEST_SUFFIX ".pt_BR" PROPERTIES ${props})
+  endif()
 endfunction()

@@ -1,6 +1,6 @@
 #include "framework/SqlMountHelper.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace trondel {
 
@@ -31,9 +31,10 @@ std::string Literal(const TSqlParam& p) {
         return QuotedText(v.AsString());
     case FieldType::Float:
     case FieldType::BCD: {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.2f", v.AsDouble());
-        return buf;
+        // to_chars, not printf: a decimal comma from the user's locale would break the statement.
+        char buf[400];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v.AsDouble(), std::chars_format::fixed, 2);
+        return std::string(buf, r.ptr);
     }
     case FieldType::Currency:
         return v.AsCurrency().ToString();

@@ -67,10 +67,11 @@ bool TryDateTime(const std::string& text, TDateTime& out) {
     return false;
 }
 
+// Always with a point: this text ends up in SQL and files, whatever the user's locale.
 std::string FloatText(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    return buf;
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+    return std::string(buf, r.ptr);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -157,17 +156,19 @@ void SetDecimalSeparator(char separator) {
     ChosenSeparator = separator;
 }
 
+// Not the C library's locale: Qt hands the user's to it, and a file written under a decimal comma
+// would not read back elsewhere.
 char DecimalSeparator() {
-    if (ChosenSeparator)
-        return ChosenSeparator;
-    const std::lconv* conv = std::localeconv();
-    return conv && conv->decimal_point && conv->decimal_point[0] ? conv->decimal_point[0] : '.';
+    return ChosenSeparator ? ChosenSeparator : '.';
 }
 
 std::string FormatFloat(double value) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15G", value);
-    std::string text = buf;
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    std::string text(buf, r.ptr);
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') // 1.5E-07, INF, NAN
+            c = static_cast<char>(c - 'a' + 'A');
     // The exponent as 1.5E-7 / 1E20, no plus sign and no leading zeros.
     const size_t e = text.find('E');
     if (e != std::string::npos) {
@@ -179,9 +180,8 @@ std::string FormatFloat(double value) {
         exponent.erase(0, exponent.find_first_not_of('0'));
         text = mantissa + "E" + (negative ? "-" : "") + (exponent.empty() ? "0" : exponent);
     }
-    // snprintf's separator comes from the same locale; normalise before choosing ours.
     for (char& c : text)
-        if (c == '.' || c == ',')
+        if (c == '.')
             c = DecimalSeparator();
     return text;
 }

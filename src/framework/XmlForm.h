@@ -21,9 +21,9 @@ std::string FormatDateTime(TDateTime value);
 // An XML-schema date-time, converted to local time; EConvertError when it is none.
 TDateTime ParseDateTime(const std::string& text);
 
-// The decimal separator: the one set with SetDecimalSeparator, else the C library's current locale's.
+// The decimal separator: the one set with SetDecimalSeparator, else '.'; never the C library's locale.
 char DecimalSeparator();
-// Like the regional settings' separator, for the whole program; '\0' follows the locale again.
+// Like the regional settings' separator, for the whole program; '\0' goes back to '.'.
 void SetDecimalSeparator(char separator);
 // General form, 15 significant digits, with the regional separator.
 std::string FormatFloat(double value);

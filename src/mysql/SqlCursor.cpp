@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +91,17 @@ MYSQL_TIME ParseTemporal(enum_field_types type, const char* s, unsigned long len
                   : type == MYSQL_TYPE_DATE ? MYSQL_TIMESTAMP_DATE
                                             : MYSQL_TIMESTAMP_DATETIME;
     return t;
+}
+
+// The server's number text, read with from_chars: strtod would follow the user's locale and stop
+// at the point under a decimal comma.
+template <class T> T Number(const char* data, unsigned long length) {
+    T value{};
+    const char* end = data + length;
+    if (data != end && *data == '+')
+        ++data;
+    std::from_chars(data, end, value);
+    return value;
 }
 
 Variant TemporalValue(const MYSQL_TIME& t) {
@@ -194,22 +206,20 @@ Variant ValueFromText(const MYSQL_FIELD& f, const char* data, unsigned long leng
     case MYSQL_TYPE_LONG:
     case MYSQL_TYPE_INT24:
     case MYSQL_TYPE_LONGLONG:
-    case MYSQL_TYPE_YEAR: {
-        std::string text(data, length);
+    case MYSQL_TYPE_YEAR:
         if (f.flags & UNSIGNED_FLAG)
-            return Variant(static_cast<int64_t>(std::strtoull(text.c_str(), nullptr, 10)));
-        return Variant(static_cast<int64_t>(std::strtoll(text.c_str(), nullptr, 10)));
-    }
+            return Variant(static_cast<int64_t>(Number<uint64_t>(data, length)));
+        return Variant(Number<int64_t>(data, length));
     case MYSQL_TYPE_DECIMAL:
     case MYSQL_TYPE_NEWDECIMAL: {
         Currency c;
         if (f.decimals <= 4 && ParseCurrency(data, length, c))
             return Variant(c);
-        return Variant(std::strtod(std::string(data, length).c_str(), nullptr));
+        return Variant(Number<double>(data, length));
     }
     case MYSQL_TYPE_FLOAT:
     case MYSQL_TYPE_DOUBLE:
-        return Variant(std::strtod(std::string(data, length).c_str(), nullptr));
+        return Variant(Number<double>(data, length));
     case MYSQL_TYPE_DATE:
     case MYSQL_TYPE_NEWDATE:
     case MYSQL_TYPE_DATETIME:

@@ -140,6 +140,16 @@ TEST(Variant, ConvertsLikeTheOriginalVariants) {
     EXPECT_THROW(Variant("talvez").AsBoolean(), std::invalid_argument);
 }
 
+// The text of a double goes into SQL and files: a point under any locale, 15 significant digits.
+TEST(Variant, FloatTextIsTheSameUnderEveryLocale) {
+    struct Case {
+        double value;
+        const char* text;
+    } cases[] = {{0.25, "0.25"}, {-1234.5, "-1234.5"}, {0.1 + 0.2, "0.3"}, {1e20, "1e+20"}, {2.0, "2"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Variant(c.value).AsString(), c.text);
+}
+
 TEST(TextHelpers, SomenteNumerosKeepsDigitsInOrder) {
     EXPECT_EQ(SomenteNumeros("ab1.2-3c"), "123");
     EXPECT_EQ(SomenteNumeros("sem dígitos"), "");
