@@ -1,5 +1,6 @@
 #include "cli/LinhaComando.h"
 
+#include <filesystem>
 #include <iomanip>
 #include <set>
 #include <sstream>
@@ -8,6 +9,7 @@
 
 #include "cli/Terminal.h"
 #include "db/DmGerente.h"
+#include "export/ArquivosHelper.h"
 #include "export/ExportacaoXml.h"
 #include "settings/ProgramDir.h"
 
@@ -74,6 +76,25 @@ std::string Json(const std::string& texto) {
     return r + "\"";
 }
 
+// Database text (as UTF-8) on a terminal: control characters, ESC and the C1 range among them, shown
+// as '?', never sent raw.
+std::string SemControle(const std::string& utf8) {
+    std::string r;
+    r.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const bool c1 =
+            b == 0xC2 && i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xE0) == 0x80;
+        if (b < 0x20 || b == 0x7F || c1) {
+            r += '?';
+            i += c1;
+        } else {
+            r += utf8[i];
+        }
+    }
+    return r;
+}
+
 size_t Largura(const std::string& utf8) {
     size_t n = 0;
     for (char c : utf8)
@@ -130,9 +151,11 @@ void ImprimeListagem(const std::vector<TLinhaListagem>& linhas, const std::strin
         std::vector<size_t> larguras;
         for (const auto& t : titulos)
             larguras.push_back(Largura(t));
-        for (const auto& linha : tabela)
-            for (size_t i = 0; i < linha.size(); ++i)
+        for (auto& linha : tabela)
+            for (size_t i = 0; i < linha.size(); ++i) {
+                linha[i] = SemControle(linha[i]);
                 larguras[i] = std::max(larguras[i], Largura(linha[i]));
+            }
         auto imprime = [&](const std::vector<std::string>& linha) {
             std::string texto;
             for (size_t i = 0; i < linha.size(); ++i)
@@ -278,11 +301,27 @@ int ExecutaLinhaComando(int argc, char** argv, std::ostream& out, std::ostream& 
     if (!a.pasta.empty())
         SetProgramDir(a.pasta);
     SetUserInteraction(std::make_shared<TInteracaoTerminal>(out, err));
-    // The filters need no server: a rejected one is told before connecting.
+    // The filters and the folders need no server: a problem is told before connecting, not after a
+    // whole export.
     if (a.comando != "filiais") {
         if (const auto aviso = ValidaFiltros(a.filtros)) {
             err << aviso->texto << std::endl;
             return SaidaFiltro;
+        }
+    }
+    if (a.comando == "exportar") {
+        TExportacaoXml::Opcoes o;
+        const std::string trabalho = TExportacaoXml::PastaTrabalho(o);
+        std::error_code ec;
+        const std::string programa =
+            trabalho.substr(0, trabalho.size() - std::string("temp_Trondel/").size());
+        for (const auto& problema :
+             {ProblemaPastaGravavel(a.destino),
+              ProblemaPastaGravavel(std::filesystem::exists(trabalho, ec) ? trabalho : programa)}) {
+            if (problema) {
+                err << *problema << std::endl;
+                return SaidaErro;
+            }
         }
     }
 
@@ -312,6 +351,8 @@ int ExecutaLinhaComando(int argc, char** argv, std::ostream& out, std::ostream& 
             }
         }
         pesquisa.Pesquisar(a.filtros);
+        if (pesquisa.Perdas().Alguma())
+            err << LinhasTerminal(AvisoPerdas(pesquisa.Perdas())) << std::endl;
 
         if (a.comando == "listar") {
             ImprimeListagem(pesquisa.AbreListagem(), a.formato, out);
@@ -331,7 +372,7 @@ int ExecutaLinhaComando(int argc, char** argv, std::ostream& out, std::ostream& 
         const auto saida = TExportacaoXml(pesquisa, frente).GeraZip(a.temChaves, o);
         switch (saida.resultado) {
         case TResultadoExportacao::ArquivoGerado:
-            return SaidaOk;
+            return saida.Incompleta() ? SaidaIncompleta : SaidaOk;
         case TResultadoExportacao::SemMarcados:
         case TResultadoExportacao::SemNotas:
             return SaidaNadaExportar;

@@ -11,7 +11,13 @@
 namespace trondel {
 
 // Exit codes of trondel-cli.
-enum CodigoSaida { SaidaOk = 0, SaidaErro = 1, SaidaFiltro = 2, SaidaNadaExportar = 3 };
+enum CodigoSaida {
+    SaidaOk = 0,
+    SaidaErro = 1,
+    SaidaFiltro = 2,
+    SaidaNadaExportar = 3,
+    SaidaIncompleta = 4, // archive written, but documents of the listing were left out
+};
 
 // Raised for a malformed command line (exit 1, message on stderr).
 struct EArgumentos : std::runtime_error {

@@ -1,9 +1,18 @@
 #include "export/ArquivosHelper.h"
 
+#include "export/LimpezaInterrupcao.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,10 +83,11 @@ std::optional<std::string> ProblemaPastaGravavel(const std::string& pasta) {
 void ApagaArquivos(const std::string& folder) {
     if (folder.empty())
         return;
-    const std::string lista = ListaArquivos(folder, "*.*");
-    size_t inicio = 0;
-    for (size_t fim; (fim = lista.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
-        unlink(lista.substr(inicio, fim - inicio).c_str());
+    // Straight from the folder's entries: a name holding CR LF must not turn into two paths.
+    const std::string base = ComBarra(folder);
+    for (const auto& nome : Entradas(base))
+        if (!Oculto(nome.c_str()) && !EhPasta(base + nome))
+            unlink((base + nome).c_str());
 }
 
 void ApagaPasta(const std::string& folder) {
@@ -89,6 +99,104 @@ void ApagaPasta(const std::string& folder) {
         if (!Oculto(nome.c_str()) && EhPasta(base + nome))
             ApagaPasta(base + nome + "/");
     rmdir(base.c_str());
+}
+
+namespace {
+
+struct Descritor {
+    int fd = -1;
+    ~Descritor() {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+[[noreturn]] void FalhaSistema(const std::string& onde) {
+    throw std::runtime_error(onde + ": " + std::strerror(errno));
+}
+
+// New files get the mode the user's umask gives; mkstemp makes them private.
+mode_t ModoNovoArquivo() {
+    std::ifstream status("/proc/self/status");
+    for (std::string linha; std::getline(status, linha);)
+        if (linha.rfind("Umask:", 0) == 0)
+            return 0666 & ~static_cast<mode_t>(std::strtoul(linha.c_str() + 6, nullptr, 8));
+    return 0644;
+}
+
+// Temporary copies left by a killed run: nobody holds their lock.
+void ApagaTemporariosAbandonados(const std::string& pasta, const std::string& prefixo) {
+    for (const auto& nome : Entradas(pasta)) {
+        if (nome.rfind(prefixo, 0) != 0)
+            continue;
+        Descritor d{open((pasta + nome).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+        if (d.fd >= 0 && flock(d.fd, LOCK_EX | LOCK_NB) == 0)
+            unlink((pasta + nome).c_str());
+    }
+}
+
+} // namespace
+
+void PublicaCopia(const std::string& origem, const std::string& destino) {
+    const auto barra = destino.find_last_of('/');
+    const std::string pasta = barra == std::string::npos ? std::string("./") : destino.substr(0, barra + 1);
+    const std::string prefixo = "." + destino.substr(barra + 1) + ".parcial-";
+    ApagaTemporariosAbandonados(pasta, prefixo);
+
+    Descritor in{open(origem.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (in.fd < 0)
+        FalhaSistema(origem);
+    std::string temporario = pasta + prefixo + "XXXXXX";
+    Descritor out{mkostemp(temporario.data(), O_CLOEXEC)};
+    if (out.fd < 0)
+        FalhaSistema(pasta);
+    // Held until the end, so a run starting meanwhile does not take it for abandoned.
+    flock(out.fd, LOCK_EX);
+    RegistraParaLimpeza(temporario);
+    struct Retira {
+        const std::string& caminho;
+        bool manter = false;
+        ~Retira() {
+            if (!manter)
+                unlink(caminho.c_str());
+            RetiraDaLimpeza(caminho);
+        }
+    } retira{temporario};
+
+    std::string bloco(1 << 20, '\0');
+    for (;;) {
+        const ssize_t n = read(in.fd, bloco.data(), bloco.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            FalhaSistema(origem);
+        if (n == 0)
+            break;
+        for (ssize_t feito = 0; feito < n;) {
+            const ssize_t m = write(out.fd, bloco.data() + feito, static_cast<size_t>(n - feito));
+            if (m < 0 && errno == EINTR)
+                continue;
+            if (m < 0)
+                FalhaSistema(destino);
+            feito += m;
+        }
+    }
+    struct stat nosso {};
+    if (fchmod(out.fd, ModoNovoArquivo()) != 0 || fsync(out.fd) != 0 || fstat(out.fd, &nosso) != 0)
+        FalhaSistema(destino);
+    // Renames into one folder one at a time, so the check below sees what this run put there.
+    Descritor dir{open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd < 0 || flock(dir.fd, LOCK_EX) != 0)
+        FalhaSistema(pasta);
+    if (rename(temporario.c_str(), destino.c_str()) != 0)
+        FalhaSistema(destino);
+    retira.manter = true;
+    if (fsync(dir.fd) != 0)
+        FalhaSistema(pasta);
+    // Another run may have put its own archive under the same name in the meantime.
+    struct stat atual {};
+    if (stat(destino.c_str(), &atual) != 0 || atual.st_ino != nosso.st_ino || atual.st_dev != nosso.st_dev)
+        throw std::runtime_error("outra exportação gravou \"" + destino + "\" ao mesmo tempo");
 }
 
 } // namespace trondel

@@ -18,4 +18,9 @@ void ApagaPasta(const std::string& folder);
 // naming it; nothing when it is usable.
 std::optional<std::string> ProblemaPastaGravavel(const std::string& pasta);
 
+// Puts a copy of origem at destino: written under a unique temporary name beside it, synced and renamed
+// into place, so destino is never half-written and two runs never share a temporary file. Throws
+// std::runtime_error with the system's text, also when another run replaced destino meanwhile.
+void PublicaCopia(const std::string& origem, const std::string& destino);
+
 } // namespace trondel

@@ -11,6 +11,7 @@
 
 #include "export/ArquivosHelper.h"
 #include "export/EscritorZip.h"
+#include "export/PastaExecucao.h"
 #include "framework/UserInteraction.h"
 #include "mysql/SqlDataSet.h"
 #include "settings/ConfigSistemaVEK.h"
@@ -23,17 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kPastaTerceiros = "Emissao Terceiros/NFe (entrada fornecedor)/";
-
-// Latin-1 upper case (the stored text is 8-bit): a-z and the accented lower-case letters.
-std::string MaiusculasLatin1(const std::string& s) {
-    std::string r = s;
-    for (char& c : r) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7))
-            c = static_cast<char>(b - 0x20);
-    }
-    return r;
-}
 
 // A key as it may appear in a UTF-8 message: printable ASCII kept, other bytes as \xNN.
 std::string ChaveLegivel(const std::string& chave) {
@@ -63,8 +53,8 @@ std::string Pasta(const std::string& caminho) {
     return barra == std::string::npos ? std::string() : caminho.substr(0, barra + 1);
 }
 
-// Sizes of the files written, by a 64-bit hash of their relative path: 16 bytes a file, since the
-// listing may be long. A hash collision only sends the archive down the rebuild from the folder.
+// The files written, by a 64-bit hash of their relative path: 16 bytes a file, since the listing may be
+// long. A hash collision only sends the archive down the rebuild from the folder.
 class TArquivosEscritos {
 public:
     static uint64_t Hash(const std::string& s) { return std::hash<std::string>{}(s) | 1; } // 0 = free slot
@@ -121,13 +111,13 @@ public:
                 pastas.insert(p.substr(0, i + 1));
         for (const auto& p : pastas)
             FZip.AdicionaPasta(p, FAgora);
-        FPastas = pastas;
         FCompactador = std::make_unique<TCompactadorParalelo>(FZip);
     }
 
     // Writes folder + key + ".xml" with the stored bytes and CR LF, and adds it to the archive. Both
-    // happen on the workers; the walk only reads rows.
-    void GravaXml(bool cancelamento, const std::string& xml, const std::string& chave,
+    // happen on the workers; the walk only reads rows. False when the file had been written before
+    // (it then holds the last text and counts once).
+    bool GravaXml(bool cancelamento, const std::string& xml, const std::string& chave,
                   const std::string& entradaSaida, const std::string& modelo) {
         const std::string relativo = PastaDestinoXml(cancelamento, entradaSaida, modelo) + chave + ".xml";
         std::string conteudo;
@@ -139,7 +129,7 @@ public:
             FRepetido = true;
             FCompactador->Drena();
             GravaArquivoCompleto(FPasta + relativo, conteudo);
-            return;
+            return false;
         }
         try {
             FCompactador->Envia(relativo, std::move(conteudo), FAgora, FPasta + relativo);
@@ -149,6 +139,7 @@ public:
             throw std::runtime_error("Erro ao compactar arquivo no diretório " + FPasta +
                                      ".\r\nErro original: " + e.what());
         }
+        return true;
     }
 
     // Waits for every file; a write failure is raised as it is, a compression failure as such.
@@ -163,44 +154,15 @@ public:
         }
     }
 
-    // Waits for the worker, checks the folder against what was written and completes the archive.
+    // Completes the archive. The private folder holds only this run's files, so the archive built on
+    // the way is exactly them; only a file written twice sends it down the rebuild from the folder.
     void Conclui(const std::string& temporario, const std::string& arquivo) {
-        std::vector<fs::path> extras;
-        bool refazer = FRepetido;
-        const fs::path raiz(FPasta);
-        for (auto it = fs::recursive_directory_iterator(raiz); it != fs::recursive_directory_iterator();
-             ++it) {
-            const fs::path& p = it->path();
-            const std::string rel = p.lexically_relative(raiz).generic_string();
-            if (it->is_symlink() || p.string() == temporario || p.string() == arquivo)
-                continue;
-            if (it->is_directory()) {
-                if (!FPastas.count(rel + "/"))
-                    FZip.AdicionaPasta(rel + "/", FAgora);
-                continue;
-            }
-            const uint64_t* escrito = FEscritos.Tamanho(TArquivosEscritos::Hash(rel));
-            if (!escrito)
-                extras.push_back(p);
-            else if (*escrito != it->file_size())
-                refazer = true;
-        }
-        if (refazer) {
-            FZip.Fecha();
+        FZip.Fecha();
+        if (FRepetido) {
             fs::remove(temporario);
             CompactaPastaZip(FPasta, arquivo);
             return;
         }
-        // Files that are in the folder but not of this run (a hidden survivor of the clean-up).
-        TCompressor compressor;
-        for (const auto& p : extras) {
-            std::ifstream in(p, std::ios::binary);
-            const std::string dados((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (!in.good() && !in.eof())
-                throw std::runtime_error("Não foi possível ler \"" + p.string() + "\"");
-            FZip.Adiciona(p.lexically_relative(raiz).generic_string(), compressor.Comprime(dados), FAgora);
-        }
-        FZip.Fecha();
         fs::rename(temporario, arquivo);
     }
 
@@ -208,7 +170,6 @@ private:
     std::string FPasta;
     TEscritorZip FZip;
     std::time_t FAgora;
-    std::set<std::string> FPastas;
     std::unique_ptr<TCompactadorParalelo> FCompactador;
     TArquivosEscritos FEscritos;
     bool FRepetido = false;
@@ -265,12 +226,23 @@ const std::vector<std::string>& PastasLayout() {
 }
 
 bool NomeArquivoSeguro(const std::string& chave) {
-    if (chave.empty() || chave.size() > 250 || chave.find("..") != std::string::npos)
+    // What a real key is made of (44 digits; "CFe" and 44 digits): nothing a file system, a shell or an
+    // unzip on Windows could read as anything but a name.
+    if (chave.empty() || chave.size() > 100)
         return false;
     for (char c : chave)
-        if (c == '/' || c == '\\' || c == '\0')
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
             return false;
-    return true;
+    std::string maiusculo = chave;
+    for (char& c : maiusculo)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    static const std::set<std::string> reservados = {"CON", "PRN", "AUX", "NUL"};
+    if (reservados.count(maiusculo))
+        return false;
+    const bool porta =
+        maiusculo.size() == 4 && (maiusculo.rfind("COM", 0) == 0 || maiusculo.rfind("LPT", 0) == 0);
+    return !(porta && maiusculo[3] >= '0' && maiusculo[3] <= '9');
 }
 
 bool SoBrancos(const std::string& texto) {
@@ -307,24 +279,29 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
     if (!FPesquisa.TemListagem())
         throw std::logic_error("Não há pesquisa para exportar.");
 
-    // Work folder, rebuilt from scratch.
+    // A private folder under the work folder, with the layout inside.
     const std::string w = PastaTrabalho(o);
-    ApagaPasta(w);
+    std::unique_ptr<TPastaExecucao> pasta;
     std::error_code ec;
-    fs::create_directories(w, ec);
-    for (const auto& p : PastasLayout())
-        if (!ec)
-            fs::create_directories(w + p, ec);
+    try {
+        pasta = std::make_unique<TPastaExecucao>(w);
+        for (const auto& p : PastasLayout())
+            if (!ec)
+                fs::create_directories(pasta->Caminho() + p, ec);
+    } catch (const std::system_error& e) {
+        ec = e.code();
+    }
     if (ec) {
         MensagemErro("Não foi possível criar os diretórios de trabalho em \"" + w +
                      "\"\r\nErro original: " + ec.message());
         return saida;
     }
+    const std::string& privada = pasta->Caminho();
 
     // The connection is free here; the row stream below holds it until the last row.
     const std::string nomeZip = NomeArquivoZip(o);
-    const std::string arquivoZip = w + nomeZip;
-    const std::string temporario = w + "." + nomeZip + ".parcial";
+    const std::string arquivoZip = privada + nomeZip;
+    const std::string temporario = privada + "." + nomeZip + ".parcial";
     const int esperaMs = o.esperaCancelamentoMs >= 0 ? o.esperaCancelamentoMs : EsperaCancelamentoMs();
     const std::string filtro = somenteMarcados ? " where binary marcado = \"S\"" : "";
     const std::string ordem = " order by " + FPesquisa.Ordem();
@@ -342,21 +319,23 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
 
     FFrente.ExibeProgresso("Em processamento... Exportando XMLs");
     try {
-        auto execucao = std::make_unique<TExecucao>(w, temporario);
+        auto execucao = std::make_unique<TExecucao>(privada, temporario);
 
         // Missing cancellation XMLs first. The lookup needs the connection, which a row stream keeps
         // busy, so the candidate rows are streamed first (without the authorised XML), the qualifying
         // ones kept (small: their cancellation XML is blank), and looked up once the stream is closed.
+        // "Own" is compared on the server, whatever character set the connection uses.
         std::vector<TLinhaRecuperacao> recuperar;
         std::vector<std::string> saidas;
         {
             auto candidatas = FPesquisa.Conexao().Stream(
-                "select chave, nota_fiscal_id, modelo, entrada_saida, cancelada, tipo_emissao, xml_cancelado "
+                "select chave, nota_fiscal_id, modelo, entrada_saida, cancelada, "
+                "upper(tipo_emissao) = upper(_latin1\"Pr\xF3pria\") as propria, xml_cancelado "
                 "from tmp_trondel where cancelada = \"S\" and modelo in (\"55\", \"65\")" +
                 (somenteMarcados ? std::string(" and binary marcado = \"S\"") : std::string()) + ordem);
             for (; !candidatas->Eof(); candidatas->Next()) {
                 const std::string& modelo = Texto(*candidatas, 2);
-                if (Texto(*candidatas, 4) == "S" && MaiusculasLatin1(Texto(*candidatas, 5)) == "PR\xD3PRIA" &&
+                if (Texto(*candidatas, 4) == "S" && candidatas->Field(5).AsInt64() == 1 &&
                     SoBrancos(Texto(*candidatas, 6)) && (modelo == "55" || modelo == "65")) {
                     recuperar.push_back({candidatas->Field(1).AsInt64(), FPesquisa.FilialId(), modelo,
                                          Texto(*candidatas, 0)});
@@ -370,10 +349,8 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
                 continue;
             UserInteraction().Wait(esperaMs);
             const auto xml = FRecupera->RecuperaCancelamento(linha);
-            if (xml && !xml->empty()) {
-                execucao->GravaXml(true, *xml, linha.chave, saidas[i], linha.modelo);
-                ++n;
-            }
+            if (xml && !xml->empty())
+                n += execucao->GravaXml(true, *xml, linha.chave, saidas[i], linha.modelo);
             FFrente.Andamento(0, n);
         }
 
@@ -390,14 +367,10 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
                 const std::string& aut = Texto(*cursor, 3);
                 const std::string& canc = Texto(*cursor, 4);
                 if ((!SoBrancos(aut) || !SoBrancos(canc)) && chaveAceita(chave)) {
-                    if (!SoBrancos(aut)) {
-                        execucao->GravaXml(false, aut, chave, Texto(*cursor, 2), Texto(*cursor, 1));
-                        ++n;
-                    }
-                    if (!SoBrancos(canc)) {
-                        execucao->GravaXml(true, canc, chave, Texto(*cursor, 2), Texto(*cursor, 1));
-                        ++n;
-                    }
+                    if (!SoBrancos(aut))
+                        n += execucao->GravaXml(false, aut, chave, Texto(*cursor, 2), Texto(*cursor, 1));
+                    if (!SoBrancos(canc))
+                        n += execucao->GravaXml(true, canc, chave, Texto(*cursor, 2), Texto(*cursor, 1));
                 }
                 FFrente.Andamento(linhas, n);
             }
@@ -412,10 +385,7 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
                                          ".\r\nErro original: " + e.what());
             }
         }
-        execucao.reset();
-        fs::remove(temporario, ec);
     } catch (...) {
-        fs::remove(temporario, ec);
         FFrente.OcultaProgresso();
         throw;
     }
@@ -423,6 +393,9 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
 
     saida.arquivos = n;
     saida.linhasRecusadas = static_cast<int64_t>(recusadas.size());
+    // Marked rows are the user's choice; a merged document could not have been marked.
+    if (!somenteMarcados)
+        saida.documentosUnidos = FPesquisa.Perdas().unidas + FPesquisa.Perdas().cortadas;
     if (!recusadas.empty()) {
         std::string texto;
         for (const auto& chave : recusadas)
@@ -443,17 +416,11 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
     while (!(escolhido = FFrente.EscolheArquivoZip(nomeZip, FFrente.PastaDesktop())))
         ;
     const std::string destino = Pasta(*escolhido) + nomeZip;
-    // Copied under a temporary name beside the target and renamed over it, so the target is never
-    // half-written.
-    const std::string parcial = Pasta(*escolhido) + "." + nomeZip + ".parcial";
-    fs::copy_file(arquivoZip, parcial, fs::copy_options::overwrite_existing, ec);
-    if (!ec)
-        fs::rename(parcial, destino, ec);
-    if (ec) {
-        std::error_code ignora;
-        fs::remove(parcial, ignora);
+    try {
+        PublicaCopia(arquivoZip, destino);
+    } catch (const std::exception& e) {
         MensagemErro("Não foi possível copiar o zip para o local indicado.\r\nErro original: " +
-                     ec.message());
+                     std::string(e.what()));
         return saida;
     }
 
@@ -464,6 +431,10 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
     if (!recusadas.empty())
         saida.mensagemFinal += "\r\n" + std::to_string(recusadas.size()) +
                                " nota(s) não exportada(s) por chave de acesso inválida.";
+    if (saida.documentosUnidos > 0)
+        saida.mensagemFinal += "\r\n" + std::to_string(saida.documentosUnidos) +
+                               " documento(s) não exportado(s) por chave de acesso repetida ou cortada na "
+                               "listagem.";
     MensagemInformacao(saida.mensagemFinal);
     FFrente.RefazPesquisa();
     return saida;

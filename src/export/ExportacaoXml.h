@@ -67,10 +67,13 @@ enum class TResultadoExportacao {
 
 struct TSaidaExportacao {
     TResultadoExportacao resultado = TResultadoExportacao::Abandonada;
-    int64_t arquivos = 0;        // files written (N)
-    std::string destino;         // the archive at its target
-    std::string mensagemFinal;   // the closing information text, when there is one
-    int64_t linhasRecusadas = 0; // rows skipped for a key that is no plain file name
+    int64_t arquivos = 0;         // files written (N)
+    std::string destino;          // the archive at its target
+    std::string mensagemFinal;    // the closing information text, when there is one
+    int64_t linhasRecusadas = 0;  // rows skipped for a key that is no plain file name
+    int64_t documentosUnidos = 0; // documents the listing merged under one key or cut (last search)
+    // Something of the listing did not reach the archive.
+    bool Incompleta() const { return linhasRecusadas > 0 || documentosUnidos > 0; }
 };
 
 // Process-wide default of the wait before each cancellation lookup, in milliseconds
@@ -94,7 +97,7 @@ public:
     // them in the general error box); boxes of their own go through UserInteraction().
     TSaidaExportacao GeraZip(bool somenteMarcados, const Opcoes& opcoes);
 
-    // Work folder and archive name for the given options.
+    // Work folder (each run works in a private folder inside it) and archive name for the given options.
     static std::string PastaTrabalho(const Opcoes& opcoes);
     std::string NomeArquivoZip(const Opcoes& opcoes);
 

@@ -23,6 +23,33 @@ const char* const kReplaceInto =
     "replace into tmp_trondel (chave, modelo, nota_fiscal_id, numnota, dtemissao, data_saida_entrada, "
     "entrada_saida, dest_razao, xml_autorizado, xml_cancelado, cancelada, tipo_emissao)";
 
+// The back office's tables allow NULL where the listing table does not, and may hold keys longer than
+// its column: a fill runs without strict mode, so such a row is listed with an empty value or a cut
+// key instead of stopping the search. The session's own mode comes back afterwards.
+class ModoListagem {
+public:
+    explicit ModoListagem(SqlConnection& c) : FConexao(c) {
+        auto ds = c.Query("select @@session.sql_mode, @@session.max_error_count");
+        FModo = ds->Field(0).AsString();
+        FMaxErros = ds->Field(1).AsInt64();
+        // Enough warnings kept to count every cut key of a month.
+        c.Execute("set session sql_mode = \"NO_ENGINE_SUBSTITUTION\", max_error_count = 65535");
+    }
+    ~ModoListagem() {
+        try {
+            FConexao.Execute("set session sql_mode = ?, max_error_count = ?",
+                             {Variant(FModo), Variant(FMaxErros)});
+        } catch (const std::exception&) {
+            // The connection is gone; the statement that failed already tells why.
+        }
+    }
+
+private:
+    SqlConnection& FConexao;
+    std::string FModo;
+    int64_t FMaxErros = 64;
+};
+
 std::string Periodo(const TFiltrosPesquisa& f) {
     const auto inicio = LeData(f.dataInicio);
     const auto fim = LeData(f.dataFim);
@@ -128,6 +155,7 @@ int TPesquisaDocumentos::Pesquisar(const TFiltrosPesquisa& filtros) {
     if (const auto aviso = ValidaFiltros(filtros))
         throw std::invalid_argument(aviso->texto);
     FQtdeMarcados = 0;
+    FPerdas = {};
     FFilialId = filtros.filialId;
     CriaTabelaTemporaria();
     if (filtros.emissaoTerceiro)
@@ -176,7 +204,7 @@ void TPesquisaDocumentos::InsereTerceiros(const TFiltrosPesquisa& f) {
     sql += "  and nf.apagado = \"N\" ";
     sql += "  and nf.conferida = \"S\" ";
     sql += "  and (coalesce(nfe_cab_xml.imagem_nfe,\"\") <> \"\") ";
-    FConexao.Execute(sql);
+    Enche(sql);
 }
 
 void TPesquisaDocumentos::InserePropria(const TFiltrosPesquisa& f, const std::string& modelo) {
@@ -184,7 +212,7 @@ void TPesquisaDocumentos::InserePropria(const TFiltrosPesquisa& f, const std::st
     sql += " select distinct   nf.chave,   nf.modelo,   nf.nota_fiscal_id,   nf.num_nota as numnota,   "
            "nf.data_emissao as dtemissao,   nf.data_saida_entrada,   nf.entrada_saida,   nf.razao_dest,   "
            "xml_env.xml as xml_autorizado,   xml_canc.xml_canc as xml_cancelado,   nf.cancelada,   "
-           "\"Pr\xF3pria\" "
+           "_latin1\"Pr\xF3pria\" "
            "as tipo_emissao";
     sql += " from   nota_fiscal nf";
     sql += " left join   xml_nfe xml_env on(xml_env.filial_id = nf.filial_id                      and "
@@ -206,7 +234,7 @@ void TPesquisaDocumentos::InserePropria(const TFiltrosPesquisa& f, const std::st
         throw std::invalid_argument("Modelo inválido: " + modelo);
     if (!modelo.empty())
         sql += "  and nf.modelo = \"" + modelo + "\" ";
-    FConexao.Execute(sql);
+    Enche(sql);
 }
 
 void TPesquisaDocumentos::InsereCFeSAT(const TFiltrosPesquisa& f) {
@@ -216,7 +244,8 @@ void TPesquisaDocumentos::InsereCFeSAT(const TFiltrosPesquisa& f) {
            "sat.num_cfe as numnota,   sat.dt_emissao as dtemissao,   sat.dt_emissao as data_saida_entrada,   "
            "\"S\" "
            "as entrada_saida,   sat.nome_dest as razao_dest,   xml_env.arquivo_cfe as xml_autorizado,   "
-           "xml_canc.arquivo_cfe_canc as xml_cancelado,   sat.cancelado as cancelada,   \"Pr\xF3pria\" as "
+           "xml_canc.arquivo_cfe_canc as xml_cancelado,   sat.cancelado as cancelada,   "
+           "_latin1\"Pr\xF3pria\" as "
            "tipo_emissao";
     sql += " from   sat_cfe sat";
     sql += " left join   sat_cfe_xml xml_env on(xml_env.sat_cfe_id = sat.sat_cfe_id                          "
@@ -236,7 +265,24 @@ void TPesquisaDocumentos::InsereCFeSAT(const TFiltrosPesquisa& f) {
     sql +=
         "  and ((coalesce(xml_env.arquivo_cfe,\"\") <> \"\") or (coalesce(xml_canc.arquivo_cfe_canc,\"\") <> "
         "\"\"))";
-    FConexao.Execute(sql);
+    Enche(sql);
+}
+
+void TPesquisaDocumentos::Enche(const std::string& sql) {
+    ModoListagem modo(FConexao);
+    auto contagem = [&] { return FConexao.Scalar("select count(*) from tmp_trondel").AsInt64(); };
+    const int64_t antes = contagem();
+    // "replace" counts a row that took the place of another twice (deleted and inserted).
+    const int64_t afetadas = FConexao.Execute(sql);
+    auto avisos = FConexao.Query("show warnings");
+    for (; !avisos->Eof(); avisos->Next()) {
+        const int64_t codigo = avisos->Field(1).AsInt64();
+        if ((codigo == 1265 || codigo == 1406) &&
+            avisos->Field(2).AsString().find("'chave'") != std::string::npos)
+            ++FPerdas.cortadas;
+    }
+    const int64_t novas = contagem() - antes;
+    FPerdas.unidas += static_cast<int>((afetadas - novas) / 2);
 }
 
 std::vector<TLinhaListagem> TPesquisaDocumentos::AbreListagem() {

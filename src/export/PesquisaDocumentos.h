@@ -133,6 +133,8 @@ public:
 
 private:
     int ContaMarcados();
+    // Runs one fill statement and counts what it merged or cut.
+    void Enche(const std::string& sql);
 
     SqlConnection& FConexao;
     TFiltrosPesquisa FFiltros;

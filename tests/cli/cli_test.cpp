@@ -3,6 +3,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "../export/ApoioExportacao.h"
@@ -37,6 +41,43 @@ protected:
         return {WEXITSTATUS(status), LeArquivo(out), LeArquivo(err)};
     }
     std::string Dir() const { return "--dir '" + programa.Caminho() + "' "; }
+    std::string W() const { return programa.Caminho() + "temp_Trondel/"; }
+    // What is left in the work folder besides its lock file.
+    std::vector<std::string> RestoDoTrabalho() const {
+        std::vector<std::string> r;
+        for (const auto& e : fs::directory_iterator(W()))
+            if (e.path().filename() != ".trava")
+                r.push_back(e.path().filename().string());
+        return r;
+    }
+    // trondel-cli started without a shell, its output into files named after n.
+    pid_t Inicia(const std::vector<std::string>& args, int n = 0) {
+        const std::string out = saida.Caminho() + "out" + std::to_string(n),
+                          err = saida.Caminho() + "err" + std::to_string(n);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            freopen(out.c_str(), "w", stdout);
+            freopen(err.c_str(), "w", stderr);
+            std::vector<char*> argv{const_cast<char*>(TRONDEL_CLI)};
+            for (const auto& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(TRONDEL_CLI, argv.data());
+            _exit(127);
+        }
+        return pid;
+    }
+    Execucao Espera(pid_t pid, int n = 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return {WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status),
+                LeArquivo(saida.Caminho() + "out" + std::to_string(n)),
+                LeArquivo(saida.Caminho() + "err" + std::to_string(n))};
+    }
+    std::vector<std::string> Exportar() const {
+        return {"--dir", programa.Caminho(), "exportar",  "--filial",       "2", "--de", "2024-05-01",
+                "--ate", "2024-05-31",       "--destino", destino.Caminho()};
+    }
 
     TestDatabase db;
     PastaTemporaria programa, saida, destino;
@@ -64,7 +105,7 @@ TEST_F(LinhaComando, ListingFormatsAndOrder) {
         "numnota,modelo,tipo_emissao,dtemissao,data_saida_entrada,entrada_saida,dest_razao,chave,cancelada,"
         "marcado\n"
         "600,55,Própria,21/05/2024,21/05/2024,S,Cliente,DUPLA,N,N\n"
-        "101,55,Própria,10/05/2024,10/05/2024,S,José,P55-AUT,N,N\n");
+        "101,55,Própria,10/05/2024,10/05/2024,S,José,P55AUT,N,N\n");
 
     const auto json = Roda(base + "--formato json --ordem numnota");
     ASSERT_EQ(json.codigo, 0) << json.err;
@@ -109,23 +150,30 @@ TEST_F(LinhaComando, ExportWritesTheArchiveAndPrintsTheFinalMessage) {
     const std::string base =
         Dir() + "exportar --filial 2 --de 2024-05-01 --ate 2024-05-31 --destino '" + destino.Caminho() + "' ";
     const auto r = Roda(base);
-    ASSERT_EQ(r.codigo, 0) << r.err;
+    // The supplier's copy of DUPLA was merged into the own row: archive written, but not everything.
+    ASSERT_EQ(r.codigo, 4) << r.err;
     const std::string zip = destino.Caminho() + "XMLs_12345678000195_01052024_31052024.zip";
-    EXPECT_EQ(r.out, "Existem 9 xml exportados para o arquivo \"" + zip + "\"\n");
-    EXPECT_TRUE(r.err.empty()) << r.err; // no progress when stderr is no terminal
+    EXPECT_EQ(
+        r.out,
+        "Existem 9 xml exportados para o arquivo \"" + zip +
+            "\"\n1 documento(s) não exportado(s) por chave de acesso repetida ou cortada na listagem.\n");
+    // No progress when stderr is no terminal; only what the listing merged.
+    EXPECT_EQ(
+        r.err,
+        "1 documento(s) com a mesma chave de acesso de outro foram unidos numa só linha da listagem.\n");
     EXPECT_TRUE(UnzipTesta(zip));
-    EXPECT_TRUE(
-        fs::exists(programa.Caminho() + "temp_Trondel/Emissao Propria/CF-e-SAT/Cancelados/SAT-SO-CANC.xml"));
+    EXPECT_EQ(LeZip(zip).count("Emissao Propria/CF-e-SAT/Cancelados/SATSOCANC.xml"), 1u);
+    EXPECT_EQ(RestoDoTrabalho(), std::vector<std::string>{});
 
-    const auto marcadas = Roda(base + "--chaves P55-AUT,SAT-AUT,NAO-EXISTE");
+    const auto marcadas = Roda(base + "--chaves P55AUT,SATAUT,NAO-EXISTE");
     ASSERT_EQ(marcadas.codigo, 0) << marcadas.err;
-    EXPECT_EQ(marcadas.err, "Chave fora da listagem: NAO-EXISTE\n");
+    EXPECT_NE(marcadas.err.find("Chave fora da listagem: NAO-EXISTE\n"), std::string::npos);
     std::vector<std::string> arquivos;
     for (const auto& [nome, dados] : LeZip(zip))
         if (nome.back() != '/')
             arquivos.push_back(nome);
-    EXPECT_EQ(arquivos, (std::vector<std::string>{"Emissao Propria/CF-e-SAT/Autorizados/SAT-AUT.xml",
-                                                  "Emissao Propria/NFe/Autorizados/P55-AUT.xml"}));
+    EXPECT_EQ(arquivos, (std::vector<std::string>{"Emissao Propria/CF-e-SAT/Autorizados/SATAUT.xml",
+                                                  "Emissao Propria/NFe/Autorizados/P55AUT.xml"}));
 
     const auto nenhuma = Roda(base + "--chaves NAO-EXISTE");
     EXPECT_EQ(nenhuma.codigo, 3);
@@ -146,11 +194,19 @@ TEST_F(LinhaComando, ErrorsExitOne) {
     EXPECT_EQ(Roda(Dir() + "apagar").codigo, 1);
     EXPECT_EQ(Roda(Dir() + "listar --formato xml").codigo, 1);
 
-    const auto copia = Roda(Dir() + "exportar --filial 2 --de 2024-05-01 --ate 2024-05-31 --destino '" +
-                            destino.Caminho() + "nao/existe'");
-    EXPECT_EQ(copia.codigo, 1);
-    EXPECT_NE(copia.err.find("Não foi possível copiar o zip para o local indicado.\nErro original: "),
-              std::string::npos);
+    // A destination that cannot take the archive is told before anything runs, whatever the server.
+    PastaTemporaria semServidor;
+    GravaArquivo(destino.Caminho() + "arquivo", "x");
+    for (const auto& [pasta, problema] : std::vector<std::pair<std::string, std::string>>{
+             {destino.Caminho() + "nao/existe",
+              "A pasta \"" + destino.Caminho() + "nao/existe\" não existe.\n"},
+             {destino.Caminho() + "arquivo", "\"" + destino.Caminho() + "arquivo\" não é uma pasta.\n"}}) {
+        const auto r =
+            Roda("--dir '" + semServidor.Caminho() +
+                 "' exportar --filial 2 --de 2024-05-01 --ate 2024-05-31 --destino '" + pasta + "'");
+        EXPECT_EQ(r.codigo, 1);
+        EXPECT_EQ(r.err, problema);
+    }
 
     // A server that does not answer: the error, never the password.
     PastaTemporaria outro;
@@ -160,6 +216,98 @@ TEST_F(LinhaComando, ErrorsExitOne) {
     EXPECT_EQ(sem.codigo, 1);
     EXPECT_EQ(sem.err.rfind("Erro ao conectar ao banco de dados.\n", 0), 0u) << sem.err;
     EXPECT_EQ(sem.err.find("segredo"), std::string::npos);
+}
+
+TEST_F(LinhaComando, AStoppedExportLeavesNothingAndAKilledOneIsClearedByTheNext) {
+    // An own cancelled NF-e without its cancellation: the export waits before the lookup.
+    db.Admin().Execute("update nota_fiscal set cancelada = 'S' where chave = 'P55AUT'");
+    GravaArquivo(
+        programa.Caminho() + "sistema_vek.ini",
+        "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=2\r\n[trondel]\r\nespera_cancelamento_ms=60000\r\n");
+    auto esperaPastaPrivada = [&] {
+        for (int i = 0; i < 300; ++i) {
+            if (fs::exists(W()) && !RestoDoTrabalho().empty())
+                return true;
+            usleep(50 * 1000);
+        }
+        return false;
+    };
+    for (const auto& [sinal, codigo] :
+         std::vector<std::pair<int, int>>{{SIGTERM, 143}, {SIGINT, 130}, {SIGKILL, 137}}) {
+        const pid_t pid = Inicia(Exportar());
+        ASSERT_TRUE(esperaPastaPrivada()) << sinal;
+        kill(pid, sinal);
+        const auto r = Espera(pid);
+        EXPECT_EQ(r.codigo, codigo) << r.err;
+        EXPECT_TRUE(fs::is_empty(destino.Caminho())) << sinal;
+        if (sinal != SIGKILL) {
+            EXPECT_EQ(RestoDoTrabalho(), std::vector<std::string>{}) << sinal;
+        }
+    }
+    // The killed run's folder stays until the next export, which packs only its own files.
+    EXPECT_EQ(RestoDoTrabalho().size(), 1u);
+    GravaArquivo(W() + RestoDoTrabalho()[0] + "/INTRUSA.xml", "x");
+    GravaArquivo(
+        programa.Caminho() + "sistema_vek.ini",
+        "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=2\r\n[trondel]\r\nespera_cancelamento_ms=0\r\n");
+    const auto r = Espera(Inicia(Exportar()));
+    EXPECT_EQ(r.codigo, 4) << r.err;
+    const std::string zip = destino.Caminho() + "XMLs_12345678000195_01052024_31052024.zip";
+    size_t arquivos = 0;
+    for (const auto& [nome, dados] : LeZip(zip)) {
+        EXPECT_EQ(nome.find("INTRUSA"), std::string::npos);
+        arquivos += nome.back() != '/';
+    }
+    EXPECT_EQ(arquivos, 9u);
+    EXPECT_EQ(RestoDoTrabalho(), std::vector<std::string>{});
+}
+
+TEST_F(LinhaComando, TwoExportsAtOnceToOneDestinationNeverReportABrokenArchive) {
+    // Enough documents for the two runs to overlap.
+    db.Admin().Execute(
+        "insert into nota_fiscal (nota_fiscal_id, filial_id, data_emissao, data_saida_entrada, "
+        "entrada_saida, "
+        "num_nota, modelo, chave, razao_dest, conferida, cancelada, apagado, fornece_id) "
+        "select 1000 + seq, 2, '2024-05-10', '2024-05-10', 'S', seq, '55', concat('N', seq), 'x', 'S', 'N', "
+        "'N', 0 from seq_1_to_3000");
+    db.Admin().Execute("insert into xml_nfe (filial_id, nota_fiscal_id, xml, apagado) "
+                       "select 2, 1000 + seq, concat('<nfeProc>', repeat(md5(seq), 40), '</nfeProc>'), 'N' "
+                       "from seq_1_to_3000");
+    const std::string zip = destino.Caminho() + "XMLs_12345678000195_01052024_31052024.zip";
+    for (int rodada = 0; rodada < 2; ++rodada) {
+        const pid_t a = Inicia(Exportar(), 1), b = Inicia(Exportar(), 2);
+        const auto ra = Espera(a, 1), rb = Espera(b, 2);
+        int sucessos = 0;
+        for (const auto& r : {ra, rb}) {
+            if (r.codigo == 4) {
+                ++sucessos;
+                EXPECT_EQ(r.out.rfind("Existem 3009 xml exportados", 0), 0u) << r.out;
+            } else {
+                EXPECT_EQ(r.codigo, 1);
+                EXPECT_NE(r.err.find("outra exportação"), std::string::npos) << r.err;
+            }
+        }
+        EXPECT_GE(sucessos, 1);
+        EXPECT_TRUE(UnzipTesta(zip));
+        size_t arquivos = 0;
+        for (const auto& [nome, dados] : LeZip(zip))
+            arquivos += nome.back() != '/';
+        EXPECT_EQ(arquivos, 3009u);
+        for (const auto& e : fs::directory_iterator(destino.Caminho()))
+            EXPECT_EQ(e.path(), zip); // no temporary left behind
+    }
+}
+
+TEST_F(LinhaComando, DatabaseTextReachesTheTerminalWithoutControlCharacters) {
+    db.Admin().Execute(
+        "update nota_fiscal set razao_dest = concat('A', char(27), ']0;x', char(7), 'B', char(157)) "
+        "where chave = 'P55AUT'");
+    const auto r = Roda(Dir() + "listar --filial 2 --de 2024-05-01 --ate 2024-05-31");
+    ASSERT_EQ(r.codigo, 0) << r.err;
+    EXPECT_NE(r.out.find("A?]0;x?B?"), std::string::npos) << r.out;
+    for (char c : r.out)
+        EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+    EXPECT_EQ(r.out.find("\xC2\x9D"), std::string::npos);
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 #include <filesystem>
 #include <set>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "ApoioExportacao.h"
@@ -45,13 +49,32 @@ TEST(RoteamentoXml, FolderByExitFlagKindAndModelo) {
             << c.cancelamento << " " << c.es << " " << c.modelo;
 }
 
-TEST(RoteamentoXml, KeysThatCannotBeAPlainFileName) {
+TEST(RoteamentoXml, OnlyKeysMadeOfLettersAndDigitsAreFileNames) {
     for (const char* ok : {"42240512345678000195550010000000011000000011",
-                           "CFe42240512345678000195590001234560000011234561", "a.b", "nome com espaço"})
+                           "CFe42240512345678000195590001234560000011234561", "K1", "COM10", "console"})
         EXPECT_TRUE(NomeArquivoSeguro(ok)) << ok;
-    for (const std::string& ruim : {std::string(""), std::string(".."), std::string("../x"),
-                                    std::string("a/b"), std::string("/etc/passwd"), std::string("a\\b"),
-                                    std::string("a\0b", 3), std::string("x..y"), std::string(300, '1')})
+    for (const std::string& ruim : {std::string(""),
+                                    std::string(".."),
+                                    std::string("../x"),
+                                    std::string("a/b"),
+                                    std::string("/etc/passwd"),
+                                    std::string("a\\b"),
+                                    std::string("a\0b", 3),
+                                    std::string("x..y"),
+                                    std::string("a.b"),
+                                    std::string(".oculta"),
+                                    std::string("a\r\nvictim"),
+                                    std::string("\x1b[31m"),
+                                    std::string("nome com espa\xE7o"),
+                                    std::string("c:x"),
+                                    std::string("a*"),
+                                    std::string("a?"),
+                                    std::string("-rf"),
+                                    std::string("CON"),
+                                    std::string("nul"),
+                                    std::string("Com1"),
+                                    std::string("LPT9"),
+                                    std::string(300, '1')})
         EXPECT_FALSE(NomeArquivoSeguro(ruim)) << ruim;
     EXPECT_TRUE(SoBrancos(""));
     EXPECT_TRUE(SoBrancos(std::string(" \r\n\t\0\x1f", 6)));
@@ -106,6 +129,22 @@ protected:
         return job.GeraZip(somenteMarcados, opcoes);
     }
     std::string W() const { return programa.Caminho() + "temp_Trondel/"; }
+    // What is left in the work folder besides its lock file.
+    std::vector<std::string> RestoDoTrabalho() const {
+        std::vector<std::string> r;
+        for (const auto& e : fs::directory_iterator(W()))
+            if (e.path().filename() != ".trava")
+                r.push_back(e.path().filename().string());
+        return r;
+    }
+    // The files (not folders) of an archive, in name order.
+    static std::vector<std::string> Arquivos(const std::string& zip) {
+        std::vector<std::string> r;
+        for (const auto& [nome, dados] : LeZip(zip))
+            if (nome.back() != '/')
+                r.push_back(nome);
+        return r;
+    }
     std::vector<std::string> Mensagens(const std::string& titulo) const {
         std::vector<std::string> r;
         for (const auto& s : usuario->shown)
@@ -135,10 +174,7 @@ TEST_F(Exportacao, WritesStoredBytesPlusCrLfPacksThemAndCopiesTheArchive) {
 
     ASSERT_EQ(saida.resultado, TResultadoExportacao::ArquivoGerado);
     EXPECT_EQ(saida.arquivos, 3);
-    EXPECT_EQ(LeArquivo(W() + "Emissao Propria/NFe/Autorizados/K1.xml"),
-              "  <nfeProc>\n\xE7</nfeProc>\n \r\n");
-    EXPECT_EQ(LeArquivo(W() + "Emissao Propria/NFe/Cancelados/K1.xml"), "<procEventoNFe/>\r\n");
-    EXPECT_TRUE(fs::exists(W() + kNomeZip)); // the archive is first made in the work folder
+    EXPECT_EQ(RestoDoTrabalho(), std::vector<std::string>{}); // the run's private folder is gone
 
     // Only the folder of the chosen file counts; the name is always the generated one.
     const std::string alvo = destino.Caminho() + kNomeZip;
@@ -215,28 +251,34 @@ TEST_F(Exportacao, OnlyMarkedRows) {
     const auto saida = Exporta(true);
     ASSERT_EQ(saida.resultado, TResultadoExportacao::ArquivoGerado);
     EXPECT_EQ(saida.arquivos, 1);
-    EXPECT_TRUE(fs::exists(W() + "Emissao Propria/NFe/Autorizados/K2.xml"));
-    EXPECT_FALSE(fs::exists(W() + "Emissao Propria/NFe/Autorizados/K1.xml"));
+    EXPECT_EQ(Arquivos(saida.destino), std::vector<std::string>{"Emissao Propria/NFe/Autorizados/K2.xml"});
 }
 
-TEST_F(Exportacao, WorkFolderIsRebuiltEachTime) {
+TEST_F(Exportacao, LeftoversOfEarlierRunsNeverReachTheArchiveAndAreRemoved) {
+    // The shared layout of older versions, a killed run's folder with its partial archive, and the
+    // folder of a run still going (it holds its lock).
     fs::create_directories(W() + "Emissao Propria/NFe/Autorizados");
     GravaArquivo(W() + "Emissao Propria/NFe/Autorizados/VELHA.xml", "x");
-    GravaArquivo(W() + "solto.txt", "x");
-    // The clean-up leaves hidden entries, and whatever is under the folder goes into the archive.
-    fs::create_directories(W() + "sobra");
-    GravaArquivo(W() + "sobra/.oculto", "h");
+    GravaArquivo(W() + ".XMLs_1_01012024_31012024.zip.parcial", "partial");
+    fs::create_directories(W() + "exportacao-morta/Emissao Propria/NFC-e/Autorizados");
+    GravaArquivo(W() + "exportacao-morta/Emissao Propria/NFC-e/Autorizados/OUTRA.xml", "y");
+    GravaArquivo(W() + "exportacao-morta/." + kNomeZip + ".parcial", "partial");
+    fs::create_directories(W() + "exportacao-viva");
+    GravaArquivo(W() + "exportacao-viva/DELA.xml", "z");
+    const int viva = open((W() + "exportacao-viva").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(flock(viva, LOCK_EX), 0);
+
     Insere({.chave = "K1"});
     const auto saida = Exporta();
-    EXPECT_FALSE(fs::exists(W() + "Emissao Propria/NFe/Autorizados/VELHA.xml"));
-    EXPECT_FALSE(fs::exists(W() + "solto.txt"));
-    std::vector<std::string> arquivos;
-    for (const auto& [nome, dados] : LeZip(saida.destino))
-        if (nome.back() != '/')
-            arquivos.push_back(nome);
-    EXPECT_EQ(arquivos,
-              (std::vector<std::string>{"Emissao Propria/NFe/Autorizados/K1.xml", "sobra/.oculto"}));
+
+    EXPECT_EQ(Arquivos(saida.destino), std::vector<std::string>{"Emissao Propria/NFe/Autorizados/K1.xml"});
+    EXPECT_EQ(saida.arquivos, 1);
     EXPECT_TRUE(UnzipTesta(saida.destino));
+    EXPECT_EQ(RestoDoTrabalho(), std::vector<std::string>{"exportacao-viva"});
+    close(viva);
+    // Once nobody holds it, the next run takes it away too.
+    Exporta();
+    EXPECT_EQ(RestoDoTrabalho(), std::vector<std::string>{});
 }
 
 TEST_F(Exportacao, WorkFolderThatCannotBeCreated) {
@@ -294,17 +336,17 @@ TEST_F(Exportacao, MissingCancellationIsLookedUpAfterTheWaitForQualifyingRowsOnl
         bool qualifica;
     };
     const std::vector<Caso> casos = {
-        {{.chave = "Q-55-NULO", .canc = Variant(), .cancelada = "S", .id = 1}, true},
-        {{.chave = "Q-65-VAZIO", .modelo = "65", .canc = "", .cancelada = "S", .id = 2}, true},
-        {{.chave = "Q-BRANCOS", .canc = " \r\n\t", .cancelada = "S", .id = 3}, true},
-        {{.chave = "Q-MAIUSCULO", .cancelada = "S", .tipo = "PR\xD3PRIA", .id = 4}, true},
-        {{.chave = "Q-SEM-AUT", .aut = Variant(), .cancelada = "S", .id = 5}, true},
-        {{.chave = "N-TEM-CANC", .canc = "<procEventoNFe/>", .cancelada = "S", .id = 6}, false},
-        {{.chave = "N-SAT", .modelo = "59", .cancelada = "S", .id = 7}, false},
-        {{.chave = "N-TERCEIRO", .es = "E", .cancelada = "S", .tipo = "Terceiro", .id = 8}, false},
-        {{.chave = "N-NAO-CANCELADA", .id = 9}, false},
-        {{.chave = "N-S-MINUSCULO", .cancelada = "s", .id = 10}, false},
-        {{.chave = "N-MODELO-57", .modelo = "57", .cancelada = "S", .id = 11}, false},
+        {{.chave = "Q55NULO", .canc = Variant(), .cancelada = "S", .id = 1}, true},
+        {{.chave = "Q65VAZIO", .modelo = "65", .canc = "", .cancelada = "S", .id = 2}, true},
+        {{.chave = "QBRANCOS", .canc = " \r\n\t", .cancelada = "S", .id = 3}, true},
+        {{.chave = "QMAIUSCULO", .cancelada = "S", .tipo = "PR\xD3PRIA", .id = 4}, true},
+        {{.chave = "QSEMAUT", .aut = Variant(), .cancelada = "S", .id = 5}, true},
+        {{.chave = "NTEMCANC", .canc = "<procEventoNFe/>", .cancelada = "S", .id = 6}, false},
+        {{.chave = "NSAT", .modelo = "59", .cancelada = "S", .id = 7}, false},
+        {{.chave = "NTERCEIRO", .es = "E", .cancelada = "S", .tipo = "Terceiro", .id = 8}, false},
+        {{.chave = "NNAOCANCELADA", .id = 9}, false},
+        {{.chave = "NSMINUSCULO", .cancelada = "s", .id = 10}, false},
+        {{.chave = "NMODELO57", .modelo = "57", .cancelada = "S", .id = 11}, false},
     };
     std::vector<std::string> esperados;
     for (const auto& c : casos) {
@@ -312,8 +354,7 @@ TEST_F(Exportacao, MissingCancellationIsLookedUpAfterTheWaitForQualifyingRowsOnl
         if (c.qualifica)
             esperados.push_back(c.linha.chave);
     }
-    gravado->respostas = {{"Q-55-NULO", "<retEvento>1</retEvento>"},
-                          {"Q-65-VAZIO", "<retEvento>2</retEvento>"}};
+    gravado->respostas = {{"Q55NULO", "<retEvento>1</retEvento>"}, {"Q65VAZIO", "<retEvento>2</retEvento>"}};
     pesquisa.OrdenaPorColuna("nota_fiscal_id");
 
     const auto saida = Exporta();
@@ -333,11 +374,10 @@ TEST_F(Exportacao, MissingCancellationIsLookedUpAfterTheWaitForQualifyingRowsOnl
             esperas.push_back(s.ms);
     EXPECT_EQ(esperas, std::vector<int>(esperados.size(), 30000));
 
-    EXPECT_EQ(LeArquivo(W() + "Emissao Propria/NFe/Cancelados/Q-55-NULO.xml"),
-              "<retEvento>1</retEvento>\r\n");
-    EXPECT_EQ(LeArquivo(W() + "Emissao Propria/NFC-e/Cancelados/Q-65-VAZIO.xml"),
-              "<retEvento>2</retEvento>\r\n");
-    EXPECT_FALSE(fs::exists(W() + "Emissao Propria/NFe/Cancelados/Q-BRANCOS.xml"));
+    const auto entradas = LeZip(saida.destino);
+    EXPECT_EQ(entradas.at("Emissao Propria/NFe/Cancelados/Q55NULO.xml"), "<retEvento>1</retEvento>\r\n");
+    EXPECT_EQ(entradas.at("Emissao Propria/NFC-e/Cancelados/Q65VAZIO.xml"), "<retEvento>2</retEvento>\r\n");
+    EXPECT_EQ(entradas.count("Emissao Propria/NFe/Cancelados/QBRANCOS.xml"), 0u);
     // 10 authorised XMLs, the stored cancellation, the two fetched ones.
     EXPECT_EQ(saida.arquivos, 13);
 }
@@ -361,45 +401,47 @@ TEST_F(Exportacao, AFailingLookupEndsTheExportWithoutArchive) {
     recupera = gravado;
     Insere({.chave = "K1", .cancelada = "S"});
     EXPECT_THROW(Exporta(), std::runtime_error);
-    EXPECT_EQ(frente.ocultacoes, 1); // the progress window is closed all the same
-    EXPECT_FALSE(fs::exists(W() + kNomeZip));
-    for (const auto& e : fs::directory_iterator(W()))
-        EXPECT_TRUE(e.is_directory()) << e.path(); // no half-made archive either
+    EXPECT_EQ(frente.ocultacoes, 1);                          // the progress window is closed all the same
+    EXPECT_EQ(RestoDoTrabalho(), std::vector<std::string>{}); // nor files nor a half-made archive
     EXPECT_TRUE(frente.dialogos.empty());
     EXPECT_EQ(frente.pesquisas, 0);
 }
 
 TEST_F(Exportacao, AKeyThatIsNoPlainFileNameIsRefusedAndTheRestExported) {
     recupera = std::make_shared<RecuperaGravado>();
-    Insere({.chave = "../../../fora", .id = 1});
-    Insere({.chave = "a/b", .id = 2});
-    Insere({.chave = "..", .cancelada = "S", .id = 3});
-    Insere({.chave = std::string("nul\0x", 5), .id = 4});
-    Insere({.chave = "BOA", .id = 5});
+    GravaArquivo(programa.Caminho() + "victim.xml", "keep me");
+    const std::vector<std::string> ruins = {"../../../fora",          "a/b",         "..",
+                                            std::string("nul\0x", 5), "a\r\nvictim", "\x1b[2J"};
+    int id = 0;
+    for (const auto& chave : ruins)
+        Insere({.chave = chave, .cancelada = id == 2 ? "S" : "N", .id = ++id});
+    Insere({.chave = "BOA", .id = ++id});
 
     const auto saida = Exporta();
 
     ASSERT_EQ(saida.resultado, TResultadoExportacao::ArquivoGerado);
     EXPECT_EQ(saida.arquivos, 1);
-    EXPECT_EQ(saida.linhasRecusadas, 4);
+    EXPECT_EQ(saida.linhasRecusadas, 6);
+    EXPECT_TRUE(saida.Incompleta());
     const auto erros = Mensagens("Erro");
     ASSERT_EQ(erros.size(), 1u);
-    for (const char* chave : {"\"../../../fora\"", "\"a/b\"", "\"..\"", "\"nul\\x00x\""})
+    for (const char* chave :
+         {"\"../../../fora\"", "\"a/b\"", "\"..\"", "\"nul\\x00x\"", "\"a\\x0D\\x0Avictim\"", "\"\\x1B[2J\""})
         EXPECT_NE(erros[0].find(chave), std::string::npos) << chave;
     EXPECT_EQ(usuario->Count("wait"), 0u); // the refused cancelled row is not looked up either
     const auto info = Mensagens("Informação");
     ASSERT_EQ(info.size(), 1u);
     EXPECT_EQ(info[0], "Existem 1 xml exportados para o arquivo \"" + saida.destino +
-                           "\"\r\n4 nota(s) não exportada(s) por chave de acesso inválida.");
-    // Nothing outside the work folder; only the one file inside it.
-    std::vector<std::string> fora, dentro;
+                           "\"\r\n6 nota(s) não exportada(s) por chave de acesso inválida.");
+    EXPECT_EQ(Arquivos(saida.destino), std::vector<std::string>{"Emissao Propria/NFe/Autorizados/BOA.xml"});
+    // Nothing written or deleted outside the work folder, and a second run (which clears the work
+    // folder) touches nothing outside it either.
+    Exporta();
+    std::vector<std::string> fora;
     for (const auto& e : fs::recursive_directory_iterator(programa.Caminho()))
-        if (e.is_regular_file())
-            (e.path().string().rfind(W(), 0) == 0 ? dentro : fora).push_back(e.path().string());
-    EXPECT_TRUE(fora.empty());
-    std::sort(dentro.begin(), dentro.end());
-    EXPECT_EQ(dentro,
-              (std::vector<std::string>{W() + "Emissao Propria/NFe/Autorizados/BOA.xml", W() + kNomeZip}));
+        if (e.is_regular_file() && e.path().string().rfind(W(), 0) != 0)
+            fora.push_back(e.path().string());
+    EXPECT_EQ(fora, std::vector<std::string>{programa.Caminho() + "victim.xml"});
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,33 +51,33 @@ TEST_F(Pesquisa, FiltersDecideWhichRowsAreListed) {
     const std::vector<Caso> casos = {
         {"everything by emission date",
          [](TFiltrosPesquisa&) {},
-         {"P55-AUT:P", "P65-AUT:P", "P65-SO-CANC:P", "P65-SAIDA-JUNHO:P", "T55-FORN:T", "T55-ENTRADA-JUNHO:T",
-          "DUPLA:P", "SAT-AUT:P", "SAT-SO-CANC:P"}},
+         {"P55AUT:P", "P65AUT:P", "P65SOCANC:P", "P65SAIDAJUNHO:P", "T55FORN:T", "T55ENTRADAJUNHO:T",
+          "DUPLA:P", "SATAUT:P", "SATSOCANC:P"}},
         {"exits by exit date; SAT keeps the emission date",
          [](TFiltrosPesquisa& f) { f.consDatasSaida = TConsDataSaida::Saida; },
-         {"P55-AUT:P", "P65-AUT:P", "P65-SO-CANC:P", "P55-SAIDA-MAIO:P", "T55-FORN:T", "T55-ENTRADA-JUNHO:T",
-          "DUPLA:P", "SAT-AUT:P", "SAT-SO-CANC:P"}},
+         {"P55AUT:P", "P65AUT:P", "P65SOCANC:P", "P55SAIDAMAIO:P", "T55FORN:T", "T55ENTRADAJUNHO:T",
+          "DUPLA:P", "SATAUT:P", "SATSOCANC:P"}},
         {"entries by entry date",
          [](TFiltrosPesquisa& f) { f.consDatasEntrada = TConsDataEntrada::Entrada; },
-         {"P55-AUT:P", "P65-AUT:P", "P65-SO-CANC:P", "P65-SAIDA-JUNHO:P", "T55-FORN:T", "DUPLA:P",
-          "SAT-AUT:P", "SAT-SO-CANC:P"}},
+         {"P55AUT:P", "P65AUT:P", "P65SOCANC:P", "P65SAIDAJUNHO:P", "T55FORN:T", "DUPLA:P", "SATAUT:P",
+          "SATSOCANC:P"}},
         {"only received documents",
          [](TFiltrosPesquisa& f) {
              f.emissaoPropria = false;
              f.tipoNFe = f.tipoNFCe = f.tipoSAT = false;
          },
-         {"T55-FORN:T", "T55-ENTRADA-JUNHO:T", "DUPLA:T"}},
+         {"T55FORN:T", "T55ENTRADAJUNHO:T", "DUPLA:T"}},
         {"own NF-e only",
          [](TFiltrosPesquisa& f) { f.emissaoTerceiro = f.tipoNFCe = f.tipoSAT = false; },
-         {"P55-AUT:P", "DUPLA:P"}},
+         {"P55AUT:P", "DUPLA:P"}},
         {"type boxes never restrict received documents",
          [](TFiltrosPesquisa& f) { f.tipoNFe = f.tipoSAT = false; },
-         {"P65-AUT:P", "P65-SO-CANC:P", "P65-SAIDA-JUNHO:P", "T55-FORN:T", "T55-ENTRADA-JUNHO:T", "DUPLA:T"}},
+         {"P65AUT:P", "P65SOCANC:P", "P65SAIDAJUNHO:P", "T55FORN:T", "T55ENTRADAJUNHO:T", "DUPLA:T"}},
         {"CF-e-SAT only",
          [](TFiltrosPesquisa& f) { f.emissaoTerceiro = f.tipoNFe = f.tipoNFCe = false; },
-         {"SAT-AUT:P", "SAT-SO-CANC:P"}},
-        {"one day", [](TFiltrosPesquisa& f) { f.dataInicio = f.dataFim = "10/05/2024"; }, {"P55-AUT:P"}},
-        {"other branch", [](TFiltrosPesquisa& f) { f.filialId = 3; }, {"P55-OUTRA-FILIAL:P"}},
+         {"SATAUT:P", "SATSOCANC:P"}},
+        {"one day", [](TFiltrosPesquisa& f) { f.dataInicio = f.dataFim = "10/05/2024"; }, {"P55AUT:P"}},
+        {"other branch", [](TFiltrosPesquisa& f) { f.filialId = 3; }, {"P55OUTRAFILIAL:P"}},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -95,7 +96,7 @@ TEST_F(Pesquisa, RowsCarryTheMappedValues) {
     for (auto& l : pesquisa.AbreListagem())
         porChave[l.chave] = l;
 
-    const auto& aut = porChave.at("P55-AUT");
+    const auto& aut = porChave.at("P55AUT");
     EXPECT_EQ(aut.destRazao, "Jos\xE9"); // latin1 bytes, untouched
     EXPECT_EQ(aut.numnota, 101);
     EXPECT_EQ(aut.dtemissao, TDateTime::EncodeDate(2024, 5, 10));
@@ -103,7 +104,7 @@ TEST_F(Pesquisa, RowsCarryTheMappedValues) {
     EXPECT_FALSE(aut.temXmlCancelado);
     EXPECT_EQ(aut.marcado, "N");
 
-    const auto& soCanc = porChave.at("P65-SO-CANC");
+    const auto& soCanc = porChave.at("P65SOCANC");
     EXPECT_FALSE(soCanc.temXmlAutorizado);
     EXPECT_TRUE(soCanc.temXmlCancelado);
     EXPECT_EQ(soCanc.cancelada, "S");
@@ -112,12 +113,12 @@ TEST_F(Pesquisa, RowsCarryTheMappedValues) {
     EXPECT_EQ(porChave.at("DUPLA").notaFiscalId, 30);
     EXPECT_EQ(porChave.at("DUPLA").tipoEmissao, kPropria);
 
-    const auto& terceiro = porChave.at("T55-FORN");
+    const auto& terceiro = porChave.at("T55FORN");
     EXPECT_EQ(terceiro.modelo, "55");
     EXPECT_EQ(terceiro.entradaSaida, "E");
     EXPECT_EQ(terceiro.notaFiscalId, 20);
 
-    const auto& sat = porChave.at("SAT-SO-CANC");
+    const auto& sat = porChave.at("SATSOCANC");
     EXPECT_EQ(sat.modelo, "59");
     EXPECT_EQ(sat.entradaSaida, "S");
     EXPECT_EQ(sat.notaFiscalId, 3);
@@ -130,13 +131,13 @@ TEST_F(Pesquisa, MarksAreCountedAndANewSearchClearsThem) {
     ASSERT_GT(n, 2);
     EXPECT_EQ(pesquisa.MarcaTodos(true), n);
     EXPECT_EQ(pesquisa.MarcaTodos(true), n);
-    EXPECT_EQ(pesquisa.DefineMarca("P55-AUT", false), n - 1);
-    EXPECT_EQ(pesquisa.DefineMarca("P55-AUT", true), n);
+    EXPECT_EQ(pesquisa.DefineMarca("P55AUT", false), n - 1);
+    EXPECT_EQ(pesquisa.DefineMarca("P55AUT", true), n);
     EXPECT_EQ(pesquisa.MarcaTodos(false), 0);
-    EXPECT_EQ(pesquisa.DefineMarca("SAT-AUT", true), 1);
+    EXPECT_EQ(pesquisa.DefineMarca("SATAUT", true), 1);
     EXPECT_EQ(pesquisa.DefineMarca("nao-listada", true), 1);
     for (const auto& l : pesquisa.AbreListagem())
-        EXPECT_EQ(l.marcado, l.chave == "SAT-AUT" ? "S" : "N") << l.chave;
+        EXPECT_EQ(l.marcado, l.chave == "SATAUT" ? "S" : "N") << l.chave;
 
     pesquisa.Pesquisar(Maio());
     EXPECT_EQ(pesquisa.QtdeMarcados(), 0);
@@ -260,6 +261,92 @@ TEST_F(Pesquisa, AFailingFillLeavesTheCountsAsTheyWere) {
     db.Admin().Execute("drop table sat_cfe_canc_xml");
     EXPECT_THROW(pesquisa.Pesquisar(Maio()), SqlError);
     EXPECT_EQ(pesquisa.QtdeRegistros(), n);
+}
+
+// The back office's real tables allow NULL almost everywhere; the listing table does not.
+TEST_F(Pesquisa, ANullInACopiedColumnIsListedAsEmptyNotFatal) {
+    struct Caso {
+        const char* coluna;
+        const char* tornaNulavel;
+        const char* anula;
+        const char* chave; // listed afterwards
+    };
+    const std::vector<Caso> casos = {
+        {"own number", "alter table nota_fiscal modify num_nota int null",
+         "update nota_fiscal set num_nota = null where nota_fiscal_id = 1", "P55AUT"},
+        {"own exit date", "alter table nota_fiscal modify data_saida_entrada date null",
+         "update nota_fiscal set data_saida_entrada = null where nota_fiscal_id = 2", "P65AUT"},
+        {"own name", "alter table nota_fiscal modify razao_dest varchar(100) null",
+         "update nota_fiscal set razao_dest = null where nota_fiscal_id in (1, 20)", "T55FORN"},
+        {"own flags", "alter table nota_fiscal modify cancelada char(1) null",
+         "update nota_fiscal set cancelada = null where nota_fiscal_id = 1", "P55AUT"},
+        {"coupon number", "alter table sat_cfe modify num_cfe int null",
+         "update sat_cfe set num_cfe = null where sat_cfe_id = 1", "SATAUT"},
+        {"coupon name", "alter table sat_cfe modify nome_dest varchar(100) null",
+         "update sat_cfe set nome_dest = null where sat_cfe_id = 3", "SATSOCANC"},
+        {"coupon key", "alter table sat_cfe modify chave_cfe varchar(50) null",
+         "update sat_cfe set chave_cfe = null where sat_cfe_id = 1", ""},
+        {"own key", "alter table nota_fiscal modify chave varchar(50) null",
+         "update nota_fiscal set chave = null where nota_fiscal_id = 2", ""},
+        {"supplier key", "alter table nfe_cab modify chave_nfe varchar(50) null",
+         "update nfe_cab set chave_nfe = null where nfe_cab_id = 2", ""},
+    };
+    const std::string modo = conexao.Scalar("select @@session.sql_mode").AsString();
+    for (const auto& c : casos) {
+        db.Admin().Execute(c.tornaNulavel);
+        db.Admin().Execute(c.anula);
+        ASSERT_NO_THROW(pesquisa.Pesquisar(Maio())) << c.coluna;
+        std::set<std::string> chaves;
+        for (const auto& l : pesquisa.AbreListagem())
+            chaves.insert(l.chave);
+        EXPECT_TRUE(chaves.count(c.chave)) << c.coluna;
+    }
+    const auto linhas = pesquisa.AbreListagem();
+    const auto p55 = std::find_if(linhas.begin(), linhas.end(), [](auto& l) { return l.chave == "P55AUT"; });
+    ASSERT_NE(p55, linhas.end());
+    EXPECT_EQ(p55->numnota, 0);
+    EXPECT_EQ(p55->destRazao, "");
+    // The session's own mode is back for whatever runs next on the connection.
+    EXPECT_EQ(conexao.Scalar("select @@session.sql_mode").AsString(), modo);
+}
+
+TEST_F(Pesquisa, MergedAndCutKeysAreCountedAndTold) {
+    EXPECT_EQ(pesquisa.Pesquisar(Maio()), 9);
+    // DUPLA: the supplier's copy and the own document share a key; the own one stays.
+    EXPECT_EQ(pesquisa.Perdas().unidas, 1);
+    EXPECT_EQ(pesquisa.Perdas().cortadas, 0);
+
+    db.Admin().Execute("alter table nota_fiscal modify chave varchar(80) not null default ''");
+    db.Admin().Execute(
+        "insert into nota_fiscal (nota_fiscal_id, filial_id, data_emissao, data_saida_entrada, "
+        "entrada_saida, "
+        "num_nota, modelo, chave, razao_dest, conferida, cancelada, apagado, fornece_id) values "
+        "(40, 2, '2024-05-10', '2024-05-10', 'S', 140, '55', 'p55aut', 'x', 'S', 'N', 'N', 0), "
+        "(41, 2, '2024-05-10', '2024-05-10', 'S', 141, '55', 'P55AUT ', 'x', 'S', 'N', 'N', 0), "
+        "(42, 2, '2024-05-10', '2024-05-10', 'S', 142, '55', repeat('7', 60), 'x', 'S', 'N', 'N', 0)");
+    db.Admin().Execute("insert into xml_nfe (filial_id, nota_fiscal_id, xml, apagado) values "
+                       "(2, 40, '<a/>', 'N'), (2, 41, '<b/>', 'N'), (2, 42, '<c/>', 'N')");
+
+    EXPECT_EQ(pesquisa.Pesquisar(Maio()), 10);
+    EXPECT_EQ(pesquisa.Perdas().unidas, 3);
+    EXPECT_EQ(pesquisa.Perdas().cortadas, 1);
+    EXPECT_EQ(
+        AvisoPerdas(pesquisa.Perdas()),
+        "3 documento(s) com a mesma chave de acesso de outro foram unidos numa só linha da listagem.\r\n"
+        "1 chave(s) de acesso longas demais foram cortadas na listagem.");
+    EXPECT_EQ(AvisoPerdas({}), "");
+}
+
+// Any byte-transparent character set of the connection finds the same rows, own ones included.
+TEST_F(Pesquisa, SameListingWhateverTheConnectionCharset) {
+    const int latin1 = pesquisa.Pesquisar(Maio());
+    for (const char* charset : {"utf8mb4", "utf8"}) {
+        ConnectParams p = db.Params();
+        p.charset = charset;
+        SqlConnection outra(p);
+        TPesquisaDocumentos pesquisaOutra(outra);
+        EXPECT_EQ(pesquisaOutra.Pesquisar(Maio()), latin1) << charset;
+    }
 }
 
 } // namespace
