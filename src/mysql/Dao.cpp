@@ -16,6 +16,10 @@ std::unique_ptr<SqlConnection> TDao::CreateConnection(const std::string& Server,
     return std::make_unique<SqlConnection>(p);
 }
 
+std::unique_ptr<SqlConnection> TDao::CreateConnection(const ConnectParams& Params) {
+    return std::make_unique<SqlConnection>(Params);
+}
+
 std::unique_ptr<SqlDataSet> TDao::OpenQuery(SqlConnection& Connection, const std::string& Sql) {
     return Connection.Query(Sql);
 }

@@ -17,6 +17,8 @@ public:
                                                            const std::string& Password,
                                                            const std::string& User,
                                                            const std::string& Charset = "latin1");
+    // The same with every setting at hand (time-outs included).
+    static std::unique_ptr<SqlConnection> CreateConnection(const ConnectParams& Params);
     static std::unique_ptr<SqlDataSet> OpenQuery(SqlConnection& Connection, const std::string& Sql);
 };
 

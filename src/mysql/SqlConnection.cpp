@@ -1,8 +1,10 @@
 #include "mysql/SqlConnection.h"
 
+#include <errmsg.h>
 #include <mysqld_error.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 #include "mysql/SqlInternal.h"
@@ -11,11 +13,46 @@ namespace trondel {
 
 namespace sqldetail {
 
-void ThrowConnectionError(MYSQL* db) {
+namespace {
+
+// The client reports a time-out as a lost connection; only errno tells the two apart.
+bool TimedOut(unsigned code, int err) {
+    return err == ETIMEDOUT &&
+           (code == CR_SERVER_LOST || code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST_EXTENDED ||
+            code == CR_CONNECTION_ERROR || code == CR_CONN_HOST_ERROR);
+}
+
+[[noreturn]] void ThrowTimeout(const std::string& host, unsigned port, Wait wait, unsigned seconds,
+                               unsigned code) {
+    const char* what = wait == Wait::Connect ? "conexão" : wait == Wait::Write ? "escrita" : "leitura";
+    throw SqlTimeoutError("Tempo esgotado esperando o servidor " + host + ":" + std::to_string(port) + " (" +
+                              what + ", " + std::to_string(seconds) + " s).",
+                          code);
+}
+
+[[noreturn]] void ThrowTimeout(MYSQL* db, Wait wait, unsigned code) {
+    unsigned seconds = 0;
+    mysql_get_optionv(db,
+                      wait == Wait::Connect ? MYSQL_OPT_CONNECT_TIMEOUT
+                      : wait == Wait::Write ? MYSQL_OPT_WRITE_TIMEOUT
+                                            : MYSQL_OPT_READ_TIMEOUT,
+                      &seconds);
+    ThrowTimeout(db->host ? db->host : "", db->port, wait, seconds, code);
+}
+
+} // namespace
+
+void ThrowConnectionError(MYSQL* db, Wait wait) {
+    const int err = errno;
+    if (TimedOut(mysql_errno(db), err))
+        ThrowTimeout(db, wait, mysql_errno(db));
     throw SqlError(mysql_error(db), mysql_errno(db));
 }
 
-void ThrowStatementError(MYSQL_STMT* stmt) {
+void ThrowStatementError(MYSQL* db, MYSQL_STMT* stmt) {
+    const int err = errno;
+    if (TimedOut(mysql_stmt_errno(stmt), err))
+        ThrowTimeout(db, Wait::Read, mysql_stmt_errno(stmt));
     throw SqlError(mysql_stmt_error(stmt), mysql_stmt_errno(stmt));
 }
 
@@ -31,7 +68,7 @@ std::string CurrencyText(Currency c) {
 
 } // namespace
 
-Statement::Statement(MYSQL* db, const std::string& sql, const std::vector<Variant>& values) {
+Statement::Statement(MYSQL* db, const std::string& sql, const std::vector<Variant>& values) : FDb(db) {
     int count = 0;
     std::string text = PositionalSql(sql, &count);
     if (static_cast<size_t>(count) != values.size())
@@ -88,16 +125,21 @@ Statement::Statement(MYSQL* db, const std::string& sql, const std::vector<Varian
     }
     if (n > 0 && mysql_stmt_bind_param(FStmt, binds.data()) != 0)
         Fail();
+    errno = 0;
     if (mysql_stmt_execute(FStmt) != 0)
         Fail();
 }
 
 // A constructor that throws gets no destructor call: close here.
 void Statement::Fail() {
-    SqlError error(mysql_stmt_error(FStmt), mysql_stmt_errno(FStmt));
-    mysql_stmt_close(FStmt);
-    FStmt = nullptr;
-    throw error;
+    struct Close {
+        MYSQL_STMT*& stmt;
+        ~Close() {
+            mysql_stmt_close(stmt);
+            stmt = nullptr;
+        }
+    } close{FStmt};
+    ThrowStatementError(FDb, FStmt);
 }
 
 Statement::~Statement() {
@@ -117,9 +159,13 @@ struct SqlConnection::Impl {
     }
 
     // Text protocol: sends the statement; the caller reads or discards what comes back.
+    // Sending and waiting apart, so a time-out names the right one.
     void Send(const std::string& sql) {
-        if (mysql_real_query(db, sql.data(), sql.size()) != 0)
-            ThrowConnectionError(db);
+        errno = 0;
+        if (mysql_send_query(db, sql.data(), sql.size()) != 0)
+            ThrowConnectionError(db, Wait::Write);
+        if (mysql_read_query_result(db) != 0)
+            ThrowConnectionError(db, Wait::Read);
     }
     // Reads and drops every pending result of a text-protocol statement.
     void DiscardResults() {
@@ -138,20 +184,52 @@ struct SqlConnection::Impl {
     }
 };
 
+namespace {
+
+std::string LowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+} // namespace
+
+bool IsByteSafeCharset(const std::string& charset) {
+    const std::string name = LowerAscii(charset);
+    for (const char* safe : {"latin1", "cp1252", "ascii", "utf8", "utf8mb3", "utf8mb4"})
+        if (name == safe)
+            return true;
+    return false;
+}
+
 SqlConnection::SqlConnection(const ConnectParams& params) : FParams(params), FImpl(std::make_unique<Impl>()) {
+    std::string charset = params.charset.empty() ? "latin1" : params.charset;
+    if (!IsByteSafeCharset(charset))
+        throw SqlError("O conjunto de caracteres \"" + charset +
+                       "\" não é aceito; use latin1, cp1252, ascii, utf8 ou utf8mb4.");
+    if (LowerAscii(charset) == "cp1252") // the server's name for it
+        charset = "latin1";
     FImpl->db = mysql_init(nullptr);
     if (!FImpl->db)
         throw SqlError("Memória insuficiente para abrir a conexão");
-    std::string charset = params.charset.empty() ? "latin1" : params.charset;
-    unsigned timeout = params.connectTimeoutSeconds;
     mysql_options(FImpl->db, MYSQL_SET_CHARSET_NAME, charset.c_str());
-    if (timeout > 0)
-        mysql_options(FImpl->db, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    for (auto [option, seconds] : {std::pair{MYSQL_OPT_CONNECT_TIMEOUT, params.connectTimeoutSeconds},
+                                   std::pair{MYSQL_OPT_READ_TIMEOUT, params.readTimeoutSeconds},
+                                   std::pair{MYSQL_OPT_WRITE_TIMEOUT, params.writeTimeoutSeconds}})
+        if (seconds > 0)
+            mysql_options(FImpl->db, option, &seconds);
     // Matched rows count as affected: re-saving a row with the values it already has is "1 row".
+    errno = 0;
     if (!mysql_real_connect(FImpl->db, params.host.c_str(), params.user.c_str(), params.password.c_str(),
                             params.database.empty() ? nullptr : params.database.c_str(), params.port, nullptr,
-                            CLIENT_FOUND_ROWS))
-        ThrowConnectionError(FImpl->db); // FImpl closes the handle on the way out
+                            CLIENT_FOUND_ROWS)) {
+        // The handle does not know its server yet; FImpl closes it on the way out.
+        if (TimedOut(mysql_errno(FImpl->db), errno))
+            ThrowTimeout(params.host, params.port, Wait::Connect, params.connectTimeoutSeconds,
+                         mysql_errno(FImpl->db));
+        ThrowConnectionError(FImpl->db, Wait::Connect);
+    }
 }
 
 SqlConnection::~SqlConnection() = default;
@@ -177,7 +255,7 @@ int64_t SqlConnection::Execute(const std::string& sql, const std::vector<Variant
     }
     Statement st(FImpl->db, sql, values);
     if (mysql_stmt_field_count(st.Handle()) != 0 && mysql_stmt_store_result(st.Handle()) != 0)
-        ThrowStatementError(st.Handle());
+        ThrowStatementError(FImpl->db, st.Handle());
     return static_cast<int64_t>(mysql_stmt_affected_rows(st.Handle()));
 }
 

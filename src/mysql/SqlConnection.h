@@ -21,6 +21,12 @@ private:
     unsigned FCode;
 };
 
+// The server did not answer within one of the connection's time-outs; the connection is lost.
+class SqlTimeoutError : public SqlError {
+public:
+    using SqlError::SqlError;
+};
+
 struct ConnectParams {
     std::string host = "localhost";
     unsigned port = 3306;
@@ -28,16 +34,27 @@ struct ConnectParams {
     std::string user;
     std::string password; // never logged nor put in messages
     std::string charset = "latin1";
+    // Seconds; 0 waits forever. The read time-out is per wait for the server, so it must outlast
+    // the longest statement (the fills of a big month), not the whole result.
     unsigned connectTimeoutSeconds = 10;
+    unsigned readTimeoutSeconds = 600;
+    unsigned writeTimeoutSeconds = 60;
 };
+
+// True for the character sets in which no byte of a multi-byte character is a quote or a backslash
+// (latin1, cp1252, ascii, utf8, utf8mb3, utf8mb4; any letter case). In the others (gbk, big5, sjis...)
+// escaping can be made to swallow a closing quote.
+bool IsByteSafeCharset(const std::string& charset);
 
 class SqlCursor;
 
 // One login to the server (RAII; auto-commit; matched rows count as affected, CLIENT_FOUND_ROWS).
 // SQL texts may use '?' or ':name' placeholders; both are positional, bound in order of appearance.
+// A server that does not answer in time raises SqlTimeoutError naming the server and the time-out.
 class SqlConnection {
 public:
-    explicit SqlConnection(const ConnectParams& params); // connects at once; throws SqlError
+    // Connects at once; throws SqlError, also for a character set IsByteSafeCharset refuses.
+    explicit SqlConnection(const ConnectParams& params);
     ~SqlConnection();
     SqlConnection(const SqlConnection&) = delete;
     SqlConnection& operator=(const SqlConnection&) = delete;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -350,12 +351,13 @@ void SqlCursor::Impl::BindResult() {
         }
     }
     if (!bindArray.empty() && mysql_stmt_bind_result(stmt, bindArray.data()) != 0)
-        ThrowStatementError(stmt);
+        ThrowStatementError(db, stmt);
 }
 
 void SqlCursor::Impl::Fetch() {
     if (eof)
         return;
+    errno = 0; // a time-out is told from a lost connection by errno
     if (stmt)
         FetchStatement();
     else
@@ -384,7 +386,7 @@ void SqlCursor::Impl::FetchStatement() {
     }
     if (rc == 1) {
         eof = true;
-        ThrowStatementError(stmt);
+        ThrowStatementError(db, stmt);
     }
     if (rc == MYSQL_DATA_TRUNCATED) {
         // A value larger than its buffer: grow the buffer and read that column again, whole.
@@ -398,7 +400,7 @@ void SqlCursor::Impl::FetchStatement() {
             b.buffer = c.buffer.data();
             b.buffer_length = c.buffer.size();
             if (mysql_stmt_fetch_column(stmt, &b, static_cast<unsigned>(i), 0) != 0)
-                ThrowStatementError(stmt);
+                ThrowStatementError(db, stmt);
             grown = true;
         }
         if (grown)

@@ -23,8 +23,13 @@ SqlColumn ColumnOf(const MYSQL_FIELD& field);
 // A value sent as text (text protocol, or DECIMAL in either protocol) typed by its field.
 Variant ValueFromText(const MYSQL_FIELD& field, const char* data, unsigned long length);
 
-[[noreturn]] void ThrowConnectionError(MYSQL* db);
-[[noreturn]] void ThrowStatementError(MYSQL_STMT* stmt);
+// What the connection was waiting for when a call failed: names the time-out that ran out.
+enum class Wait { Connect, Read, Write };
+
+// Call right after the failing client call (they look at errno): a time-out raises SqlTimeoutError
+// naming the server and the time-out, anything else SqlError with the client's own message.
+[[noreturn]] void ThrowConnectionError(MYSQL* db, Wait wait = Wait::Read);
+[[noreturn]] void ThrowStatementError(MYSQL* db, MYSQL_STMT* stmt);
 
 // One prepared statement with its bound parameters; closes itself.
 class Statement {
@@ -42,6 +47,7 @@ public:
 
 private:
     [[noreturn]] void Fail();
+    MYSQL* FDb;
     MYSQL_STMT* FStmt = nullptr;
 };
 

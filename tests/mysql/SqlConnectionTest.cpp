@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -213,6 +219,101 @@ TEST(SqlConnectFailure, MessagesNameTheProblemButNeverThePassword) {
     } catch (const SqlError& e) {
         EXPECT_NE(std::string(e.what()).find("Can't connect"), std::string::npos) << e.what();
         EXPECT_EQ(std::string(e.what()).find(p.password), std::string::npos);
+    }
+}
+
+// In these a backslash or a quote byte can end a multi-byte character, and escaping would let a text
+// close its own literal; only the byte-safe sets connect (cp1252 under the server's name latin1).
+TEST(SqlConnectCharset, OnlyByteSafeCharacterSetsConnect) {
+    struct Case {
+        const char* charset;
+        const char* server; // what the session reports; null: refused before connecting
+    } cases[] = {{"latin1", "latin1"},   {"CP1252", "latin1"},   {"ascii", "ascii"}, {"utf8", "utf8mb3"},
+                 {"utf8mb3", "utf8mb3"}, {"utf8mb4", "utf8mb4"}, {"gbk", nullptr},   {"big5", nullptr},
+                 {"sjis", nullptr},      {"cp932", nullptr},     {"utf16", nullptr}, {"latin1 ", nullptr}};
+    for (const auto& c : cases) {
+        ConnectParams p = test::TestServer();
+        p.charset = c.charset;
+        if (c.server) {
+            SqlConnection conn(p);
+            EXPECT_EQ(conn.Scalar("SELECT @@character_set_client"), Variant(std::string(c.server)))
+                << c.charset;
+            continue;
+        }
+        try {
+            SqlConnection conn(p);
+            ADD_FAILURE() << "connected with " << c.charset;
+        } catch (const SqlError& e) {
+            EXPECT_EQ(
+                std::string(e.what()).rfind("O conjunto de caracteres \"" + std::string(c.charset) + "\"", 0),
+                0u)
+                << e.what();
+        }
+    }
+}
+
+// A port that accepts the TCP connection and never says a word, as a hung server does.
+class SilentServer {
+public:
+    SilentServer() {
+        FSocket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof addr;
+        if (FSocket < 0 || bind(FSocket, reinterpret_cast<sockaddr*>(&addr), size) != 0 ||
+            listen(FSocket, 4) != 0 || getsockname(FSocket, reinterpret_cast<sockaddr*>(&addr), &size) != 0)
+            throw std::runtime_error("no listening socket");
+        FPort = ntohs(addr.sin_port);
+    }
+    ~SilentServer() { close(FSocket); }
+    unsigned Port() const { return FPort; }
+
+private:
+    int FSocket = -1;
+    unsigned FPort = 0;
+};
+
+TEST(SqlTimeouts, ASilentServerIsATimeOutOfTheConnection) {
+    SilentServer silent;
+    ConnectParams p = test::TestServer();
+    p.port = silent.Port();
+    p.connectTimeoutSeconds = 1;
+    try {
+        SqlConnection conn(p);
+        FAIL() << "connected to a server that never answered";
+    } catch (const SqlTimeoutError& e) {
+        EXPECT_EQ(std::string(e.what()), "Tempo esgotado esperando o servidor 127.0.0.1:" +
+                                             std::to_string(silent.Port()) + " (conexão, 1 s).");
+    }
+}
+
+TEST(SqlTimeouts, AStatementOutlastingTheReadTimeOutIsReportedAsSuch) {
+    ConnectParams p = test::TestServer();
+    p.readTimeoutSeconds = 1;
+    const std::string expected =
+        "Tempo esgotado esperando o servidor 127.0.0.1:" + std::to_string(p.port) + " (leitura, 1 s).";
+    // Plain text protocol, then a prepared statement.
+    for (const std::vector<Variant>& values : {std::vector<Variant>{}, std::vector<Variant>{Variant(5)}}) {
+        SqlConnection conn(p);
+        try {
+            conn.Scalar(values.empty() ? "SELECT SLEEP(5)" : "SELECT SLEEP(?)", values);
+            ADD_FAILURE() << "the statement outlasted the time-out without an error";
+        } catch (const SqlTimeoutError& e) {
+            EXPECT_EQ(std::string(e.what()), expected);
+        }
+    }
+    // A quick statement under the same time-out is no time-out, and a lost connection is no time-out either.
+    SqlConnection conn(p);
+    EXPECT_EQ(conn.Scalar("SELECT SLEEP(0)"), Variant(0));
+    SqlConnection admin(test::TestServer());
+    admin.Execute("KILL " + conn.Scalar("SELECT CONNECTION_ID()").AsString());
+    try {
+        conn.Scalar("SELECT 1");
+        ADD_FAILURE() << "a killed connection answered";
+    } catch (const SqlTimeoutError& e) {
+        ADD_FAILURE() << e.what();
+    } catch (const SqlError&) {
     }
 }
 
