@@ -6,11 +6,17 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 scripts/deps.sh
 jobs=$(nproc)
+launcher=()
+if command -v ccache >/dev/null; then
+  # Paths relative to the checkout, so a fresh clone elsewhere reuses what an earlier run compiled.
+  export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 
-run() { # build-dir cmake-args...
-  local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+run() { # build-dir target cmake-args...
+  local dir=$1 target=$2; shift 2
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs" --target "$target"
   # The database fixture starts and stops the server; the trap covers an interrupted run.
   trap 'tools/testdb.sh stop "$dir/testdb" >/dev/null 2>&1 || true' EXIT
   (cd "$dir" && ctest --output-on-failure -j "$jobs")
@@ -18,8 +24,9 @@ run() { # build-dir cmake-args...
   trap - EXIT
 }
 
-run build
+# Everything in the plain build (the programs must build too); only the tests under the sanitizers.
+run build all
 if [ "${TRONDEL_SKIP_SANITIZE:-0}" != 1 ]; then
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run build-asan -DTRONDEL_SANITIZE=ON
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run build-asan trondel_tests -DTRONDEL_SANITIZE=ON
 fi
 echo "All tests passed."
