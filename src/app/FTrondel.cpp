@@ -352,10 +352,13 @@ int TFTrondel::FFilialId() const {
     return FPesquisa ? FPesquisa->FilialId() : 0;
 }
 int TFTrondel::FQtdeMarcados() const {
-    return FPesquisa ? FPesquisa->QtdeMarcados() : 0;
+    return TemListagem() ? FPesquisa->QtdeMarcados() : 0;
 }
 int TFTrondel::FQtdeRegistros() const {
-    return FPesquisa ? FPesquisa->QtdeRegistros() : 0;
+    return TemListagem() ? FPesquisa->QtdeRegistros() : 0;
+}
+bool TFTrondel::TemListagem() const {
+    return FListagemAberta && FPesquisa && FPesquisa->TemListagem();
 }
 std::string TFTrondel::FOrdem() const {
     return FPesquisa ? FPesquisa->Ordem() : std::string();

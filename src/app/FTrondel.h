@@ -41,6 +41,9 @@ public:
     int FQtdeMarcados() const;
     int FQtdeRegistros() const;
     std::string FOrdem() const;
+    // The grid shows the rows of the listing table: only then do marks, orders and exports have rows
+    // to act on. A failed search drops the table first, so it leaves no listing behind.
+    bool TemListagem() const;
     TModeloListagem* Modelo() const { return FModelo; }
     // The recovery of missing cancellation XMLs the export uses (tests put a recorder here).
     void DefineRecuperaCancelamento(std::shared_ptr<IRecuperaCancelamento> recupera);
@@ -109,6 +112,7 @@ private:
     void FocaCampo(TCampoFiltro campo);
     void CarregaFiliais();
     void AbreListagem();
+    void DescartaListagem();
     void DestacaTitulo(const std::string& campo);
     void AjustaLinhas();
     void GeraZip(bool somenteMarcados);
@@ -117,7 +121,8 @@ private:
     TDesenhoGrade* FDesenho;
     std::unique_ptr<TPesquisaDocumentos> FPesquisa;
     std::shared_ptr<IRecuperaCancelamento> FRecupera;
-    bool FOcupado = false; // an export or bulk marking is running
+    bool FOcupado = false;        // an export or bulk marking is running
+    bool FListagemAberta = false; // the grid holds the rows of the last successful search
 };
 
 } // namespace trondel

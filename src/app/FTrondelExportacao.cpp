@@ -80,6 +80,8 @@ private:
 };
 
 void TFTrondel::btnExportarTodosClick() {
+    if (!TemListagem())
+        return;
     btnExportarTodos->setEnabled(false);
     GeraZip(false);
     // The final search may have found nothing; the buttons follow the listing.
@@ -87,6 +89,8 @@ void TFTrondel::btnExportarTodosClick() {
 }
 
 void TFTrondel::btnExportarSomenteMarcadosClick() {
+    if (!TemListagem())
+        return;
     if (FQtdeMarcados() == 0) {
         MensagemAlerta("Não existem notas marcadas.");
         return;
@@ -97,7 +101,8 @@ void TFTrondel::btnExportarSomenteMarcadosClick() {
 }
 
 void TFTrondel::GeraZip(bool somenteMarcados) {
-    if (!FPesquisa)
+    // A failed search leaves no listing table to read the documents from.
+    if (!TemListagem())
         return;
     FOcupado = true;
     try {

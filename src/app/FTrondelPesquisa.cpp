@@ -79,24 +79,34 @@ void TFTrondel::btnPesquisarClick() {
         return;
     }
     btnPesquisar->setEnabled(false);
+    bool refeita = false;
     try {
         CursorEspera espera;
-        const int linhas = FPesquisa->Pesquisar(filtros);
+        FPesquisa->Pesquisar(filtros);
+        refeita = true;
         // An order chosen by title clicks before the first search stays; otherwise "dtemissao".
         std::string campo = FPesquisa->Ordem();
         if (const auto p = campo.find(' '); p != std::string::npos)
             campo.resize(p);
         DestacaTitulo(campo);
         AbreListagem();
-        btnExportarTodos->setEnabled(linhas > 0);
-        btnExportarSomenteMarcados->setEnabled(linhas > 0);
+        FListagemAberta = true;
+        btnExportarTodos->setEnabled(FQtdeRegistros() > 0);
+        btnExportarSomenteMarcados->setEnabled(FQtdeRegistros() > 0);
         AjustaLinhas();
     } catch (const std::exception& e) {
+        // The search drops the listing table before filling it again; once it has, the old rows would
+        // mark, order and export a table that is no longer theirs.
+        if (refeita || !FPesquisa->TemListagem())
+            DescartaListagem();
         btnPesquisar->setEnabled(true);
         ErroGeral(e);
         return;
     }
     btnPesquisar->setEnabled(true);
+    // The export's closing search repeats the user's filters; its losses were told at the search.
+    if (FPesquisa->Perdas().Alguma() && !FOcupado)
+        MensagemAlerta(AvisoPerdas(FPesquisa->Perdas()));
 }
 
 void TFTrondel::AbreListagem() {
@@ -104,6 +114,13 @@ void TFTrondel::AbreListagem() {
     FModelo->DefineLinhas(FPesquisa->AbreListagem());
     if (FModelo->rowCount() > 0)
         Grid->setCurrentIndex(FModelo->index(0, 1));
+}
+
+void TFTrondel::DescartaListagem() {
+    FListagemAberta = false;
+    FModelo->DefineLinhas({});
+    btnExportarTodos->setEnabled(false);
+    btnExportarSomenteMarcados->setEnabled(false);
 }
 
 void TFTrondel::chkEmissaoPropriaClick() {
@@ -126,6 +143,9 @@ void TFTrondel::MarcaDesmarcaAtual() {
     int linha = Grid->currentIndex().row();
     if (linha < 0)
         linha = 0;
+    // The grid may hold fewer rows than the key assumes (an emptied listing): nothing to mark then.
+    if (linha >= FModelo->rowCount())
+        return;
     const TLinhaListagem& atual = FModelo->Linha(linha);
     const bool marcar = atual.marcado == "N";
     FPesquisa->DefineMarca(atual.chave, marcar);

@@ -224,6 +224,17 @@ protected:
         return c;
     }
 
+    // A key pressed in the grid, as the user does it.
+    void Tecla(Qt::Key tecla, Qt::KeyboardModifiers mod = Qt::NoModifier) {
+        janela->Grid->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), tecla, mod);
+    }
+    void ClicaTitulo(int coluna) {
+        QHeaderView* h = janela->Grid->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(coluna) + 5, 10));
+    }
+
     // The widget that really takes the focus for w.
     static QWidget* Alvo(QWidget* w) { return w->focusProxy() ? w->focusProxy() : w; }
 

@@ -36,8 +36,8 @@ protected:
             "sistema_vek.ini",
             "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=2\r\n[trondel]\r\nespera_cancelamento_ms=20\r\n");
         Filial(2, "Centro", "12.345.678/0001-95");
-        NotaPropria(2, 1, "55", 1, "2024-03-01", "K-NFE", "A", "<nfe>1</nfe>");
-        NotaPropria(2, 2, "65", 2, "2024-03-02", "K-NFCE", "B", "<nfce>2</nfce>", "<canc>2</canc>", "S");
+        NotaPropria(2, 1, "55", 1, "2024-03-01", "KNFE", "A", "<nfe>1</nfe>");
+        NotaPropria(2, 2, "65", 2, "2024-03-02", "KNFCE", "B", "<nfce>2</nfce>", "<canc>2</canc>", "S");
         destino = Pasta() + "destino/";
         std::filesystem::create_directories(destino);
     }
@@ -87,8 +87,8 @@ TEST_F(JanelaExportacao, MarkedRowGoesToTheChosenFolderUnderTheGeneratedNameAfte
     }
     EXPECT_FALSE(std::filesystem::exists(destino + "outro-nome.zip"));
     EXPECT_EQ(Entradas(destino + zip),
-              (std::vector<std::string>{"Emissao Propria/NFC-e/Autorizados/K-NFCE.xml",
-                                        "Emissao Propria/NFC-e/Cancelados/K-NFCE.xml"}));
+              (std::vector<std::string>{"Emissao Propria/NFC-e/Autorizados/KNFCE.xml",
+                                        "Emissao Propria/NFC-e/Cancelados/KNFCE.xml"}));
     ASSERT_EQ(caixas->caixas.size(), 1u) << caixas->caixas.back().texto;
     EXPECT_EQ(caixas->caixas[0].titulo, "Informação");
     EXPECT_EQ(caixas->caixas[0].texto, "Existem 2 xml exportados para o arquivo \"" + destino + zip + "\"");
@@ -147,14 +147,14 @@ TEST_F(JanelaExportacao, MissingCancellationIsFetchedThroughTheWindowsRecoveryAf
     ASSERT_EQ(dialogo->pedidos.size(), 1u);
     EXPECT_EQ(dialogo->pedidos[0].pasta, casa);
     ASSERT_EQ(recupera->pedidos.size(), 1u);
-    EXPECT_EQ(recupera->pedidos[0].chave, "K-NFCE");
+    EXPECT_EQ(recupera->pedidos[0].chave, "KNFCE");
     EXPECT_EQ(recupera->pedidos[0].modelo, "65");
     EXPECT_EQ(recupera->pedidos[0].notaFiscalId, 2);
     EXPECT_EQ(recupera->pedidos[0].filialId, 2);
     EXPECT_EQ(Entradas(destino + "XMLs_12345678000195_01032024_31032024.zip"),
-              (std::vector<std::string>{"Emissao Propria/NFC-e/Autorizados/K-NFCE.xml",
-                                        "Emissao Propria/NFC-e/Cancelados/K-NFCE.xml",
-                                        "Emissao Propria/NFe/Autorizados/K-NFE.xml"}));
+              (std::vector<std::string>{"Emissao Propria/NFC-e/Autorizados/KNFCE.xml",
+                                        "Emissao Propria/NFC-e/Cancelados/KNFCE.xml",
+                                        "Emissao Propria/NFe/Autorizados/KNFE.xml"}));
     EXPECT_TRUE(j.btnExportarTodos->isEnabled());
 }
 

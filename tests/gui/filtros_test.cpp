@@ -229,23 +229,5 @@ TEST_F(JanelaFiltros, SearchFindingNothingLeavesExportDisabled) {
     EXPECT_EQ(j.FOrdem(), "dtemissao");
 }
 
-TEST_F(JanelaFiltros, FailingSearchReportsTheErrorAndKeepsThePreviousListing) {
-    Filial(2, "Centro");
-    NotaPropria(2, 1, "55", 1, "2024-03-05", "K-1", "A", "<nfe/>");
-    TFTrondel& j = AbreJanela();
-    EscolheFilial(2);
-    Periodo("01/03/2024", "31/03/2024");
-    j.btnPesquisar->click();
-    ASSERT_EQ(Chaves(), std::vector<std::string>{"K-1"});
-    db.Admin().Execute("drop table sat_cfe_canc_xml");
-    j.btnPesquisar->click();
-    ASSERT_EQ(caixas->caixas.size(), 1u);
-    EXPECT_EQ(caixas->caixas[0].icone, MessageIcon::Error);
-    EXPECT_NE(caixas->caixas[0].texto.find("sat_cfe_canc_xml"), std::string::npos) << caixas->caixas[0].texto;
-    EXPECT_TRUE(j.btnPesquisar->isEnabled());
-    EXPECT_EQ(Chaves(), std::vector<std::string>{"K-1"});
-    EXPECT_TRUE(j.btnExportarTodos->isEnabled());
-}
-
 } // namespace
 } // namespace trondel::test

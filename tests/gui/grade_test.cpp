@@ -21,15 +21,6 @@ protected:
         Periodo("01/03/2024", "31/03/2024");
         return j;
     }
-    void Tecla(Qt::Key tecla, Qt::KeyboardModifiers mod = Qt::NoModifier) {
-        janela->Grid->setFocus();
-        QTest::keyClick(QApplication::focusWidget(), tecla, mod);
-    }
-    void ClicaTitulo(int coluna) {
-        QHeaderView* h = janela->Grid->horizontalHeader();
-        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
-                          QPoint(h->sectionViewportPosition(coluna) + 5, 10));
-    }
     std::vector<QColor> CoresTitulos() const {
         std::vector<QColor> cores;
         for (int i = 0; i < janela->Modelo()->columnCount(); ++i)
