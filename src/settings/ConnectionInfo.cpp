@@ -1,11 +1,17 @@
 #include "settings/ConnectionInfo.h"
 
 #include <arpa/inet.h>
-#include <charconv>
-#include <cstdint>
+#include <fcntl.h>
 #include <netdb.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
+#include "framework/Exceptions.h"
 #include "mysql/Dao.h"
 #include "settings/IniFile.h"
 #include "settings/ProgramDir.h"
@@ -38,13 +44,50 @@ bool ToInt(const std::string& text, long long& out) {
     return b != e && r.ec == std::errc() && r.ptr == e;
 }
 
+[[noreturn]] void FileProblem(const std::string& file, const std::string& what) {
+    throw Exception("O arquivo de configuração \"" + file + "\" " + what + ".");
+}
+
+[[noreturn]] void Invalid(const std::string& file, const std::string& what) {
+    FileProblem(file, "é inválido: " + what);
+}
+
+// The whole file; a missing or unreadable one is reported, never taken for an empty one (that would
+// connect as root to the local server, which nobody configured).
+std::string ReadConf(const std::string& file) {
+    struct stat st {};
+    if (stat(file.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        FileProblem(file, "não existe");
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        FileProblem(file, std::string("não pôde ser lido (") + std::strerror(errno) + ")");
+    std::string text;
+    char buf[4096];
+    for (;;) {
+        const ssize_t got = read(fd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int err = errno;
+            close(fd);
+            FileProblem(file, std::string("não pôde ser lido (") + std::strerror(err) + ")");
+        }
+        if (got == 0)
+            break;
+        text.append(buf, static_cast<size_t>(got));
+    }
+    close(fd);
+    return text;
+}
+
 } // namespace
 
 TConnectionInfo& TConnectionInfo::Instance() {
     auto& instance = Singleton();
     if (!instance) {
-        instance.reset(new TConnectionInfo());
-        instance->Load();
+        std::unique_ptr<TConnectionInfo> fresh(new TConnectionInfo());
+        fresh->Load();
+        instance = std::move(fresh);
     }
     return *instance;
 }
@@ -89,10 +132,28 @@ std::string TConnectionInfo::LocalIP() {
 }
 
 void TConnectionInfo::Load() {
-    const TIniFile ini(ConfFileName());
+    const std::string file = ConfFileName();
+    const TIniFile ini(file, ReadConf(file));
+    // Every value must be whole pairs of hex digits: HexDecode alone would drop a digit or empty the
+    // value without a word. The message names the key, never the value (Senha is one of them).
     auto read = [&](const char* key) {
         const std::string raw = ini.ReadString("connection", key, "");
-        return raw.empty() ? raw : HexDecode(raw);
+        for (const char c : raw)
+            if (HexDigit(c) < 0)
+                Invalid(file, std::string("o valor de ") + key + " não é hexadecimal");
+        if (raw.size() % 2 != 0)
+            Invalid(file, std::string("o valor de ") + key + " tem um número ímpar de dígitos hexadecimais");
+        return HexDecode(raw);
+    };
+    // An optional number of seconds (or a port) within [low, high]; missing or empty keeps def.
+    auto bounded = [&](const char* key, long long low, long long high, unsigned def, const char* what) {
+        const std::string text = read(key);
+        long long value = 0;
+        if (text.empty())
+            return def;
+        if (!ToInt(text, value) || value < low || value > high)
+            Invalid(file, std::string("o valor de ") + key + " não é " + what);
+        return static_cast<unsigned>(value);
     };
     FMacAdress = read("MacAdress");
     long long number = 0;
@@ -106,11 +167,19 @@ void TConnectionInfo::Load() {
     FName = read("Name");
     FCnpj = read("Cnpj");
 
-    FPorta =
-        ToInt(read("Porta"), number) && number > 0 && number < 65536 ? static_cast<unsigned>(number) : 3306;
+    if (FDatabaseIP.empty())
+        Invalid(file, "não informa o servidor (DatabaseIP)");
+
+    FPorta = bounded("Porta", 1, 65535, 3306, "uma porta (1 a 65535)");
+    FTempoConexao = bounded("TempoConexao", 0, 86400, 10, "um número de segundos (0 a 86400)");
+    FTempoLeitura = bounded("TempoLeitura", 0, 86400, 600, "um número de segundos (0 a 86400)");
+    FTempoEscrita = bounded("TempoEscrita", 0, 86400, 60, "um número de segundos (0 a 86400)");
     FCharset = read("Charset");
     if (FCharset.empty())
         FCharset = "latin1";
+    if (!IsByteSafeCharset(FCharset))
+        Invalid(file, "o conjunto de caracteres \"" + FCharset +
+                          "\" de Charset não é aceito; use latin1, cp1252, ascii, utf8 ou utf8mb4");
     FUsuarioPadrao = read("UsuarioPadrao");
     if (FUsuarioPadrao.empty())
         FUsuarioPadrao = "root";
@@ -135,12 +204,15 @@ ConnectParams TConnectionInfo::Params() const {
     p.user = FUsuario;
     p.password = FSenha;
     p.charset = FCharset;
+    p.connectTimeoutSeconds = FTempoConexao;
+    p.readTimeoutSeconds = FTempoLeitura;
+    p.writeTimeoutSeconds = FTempoEscrita;
     return p;
 }
 
 SqlConnection& TConnectionInfo::Connection() {
     if (!FConnection)
-        FConnection = TDao::CreateConnection(DatabaseIP(), FDatabasename, FPorta, FSenha, FUsuario, FCharset);
+        FConnection = TDao::CreateConnection(Params());
     return *FConnection;
 }
 

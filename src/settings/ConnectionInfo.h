@@ -11,7 +11,8 @@ namespace trondel {
 // connection of its own, used for the server identification. One per process.
 class TConnectionInfo {
 public:
-    // The singleton; the first call reads connection.conf.
+    // The singleton; the first call reads connection.conf. A file that cannot be used raises (see
+    // Load) and nothing is kept, so the next call reads it again.
     static TConnectionInfo& Instance();
     // Forgets the singleton (closing its connection), so the next Instance reads the file again.
     // Tests use it; the program calls it at the end so the connection closes in order.
@@ -28,6 +29,9 @@ public:
     // The first IPv4 address a lookup of this machine's host name yields ("127.0.0.1" when none).
     static std::string LocalIP();
 
+    // Raises Exception naming the file and what is wrong, before anything connects: the file is
+    // missing or unreadable, a value is not hex or has an odd number of digits, DatabaseIP is missing,
+    // Porta, a time-out or Charset is not usable. Values are never put in the message.
     void Load();
 
     // "localhost" in any letter case is this machine's address, looked up on every call.
@@ -42,11 +46,16 @@ public:
     // Optional keys: server port (3306) and the byte-transparent character set (latin1).
     unsigned Porta() const { return FPorta; }
     const std::string& Charset() const { return FCharset; }
+    // Optional time-outs in seconds (0 waits forever): connecting (10), waiting for a statement's
+    // answer (600; the fills of a big month take minutes) and sending (60).
+    unsigned TempoConexao() const { return FTempoConexao; }
+    unsigned TempoLeitura() const { return FTempoLeitura; }
+    unsigned TempoEscrita() const { return FTempoEscrita; }
     // The login of the shared data module's two connections ("root" / its design-time password).
     const std::string& UsuarioPadrao() const { return FUsuarioPadrao; }
     const std::string& SenhaPadrao() const { return FSenhaPadrao; }
 
-    // Server, port, database, Usuario/Senha and character set, ready for SqlConnection.
+    // Server, port, database, Usuario/Senha, character set and time-outs, ready for SqlConnection.
     ConnectParams Params() const;
     // Made on the first call and kept; a failure raises SqlError and keeps nothing, so the next call retries.
     SqlConnection& Connection();
@@ -58,6 +67,7 @@ private:
     int FCodFisica = 0;
     unsigned FPorta = 3306;
     std::string FCharset = "latin1";
+    unsigned FTempoConexao = 10, FTempoLeitura = 600, FTempoEscrita = 60;
     std::string FUsuarioPadrao = "root";
     std::string FSenhaPadrao = "730291xqv";
     std::unique_ptr<SqlConnection> FConnection;

@@ -45,7 +45,14 @@ TIniFile::TIniFile(const std::string& fileName) : FFileName(fileName) {
         return;
     std::stringstream buf;
     buf << in.rdbuf();
-    std::string text = buf.str();
+    Parse(buf.str());
+}
+
+TIniFile::TIniFile(const std::string& fileName, const std::string& text) : FFileName(fileName) {
+    Parse(text);
+}
+
+void TIniFile::Parse(std::string text) {
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3);
 

@@ -13,6 +13,8 @@ namespace trondel {
 class TIniFile {
 public:
     explicit TIniFile(const std::string& fileName); // reads the whole file at once
+    // The text given, read by the caller from fileName (for callers that report a file they cannot read).
+    TIniFile(const std::string& fileName, const std::string& text);
 
     const std::string& FileName() const { return FFileName; }
     bool SectionExists(const std::string& section) const;
@@ -25,6 +27,7 @@ public:
     bool ReadBool(const std::string& section, const std::string& key, bool def) const;
 
 private:
+    void Parse(std::string text);
     const std::string* Find(const std::string& section, const std::string& key) const;
 
     std::string FFileName;

@@ -301,5 +301,49 @@ TEST_F(ConectarTest, BranchCodeErrorIsAskedButLeavesBothConnectionsOpen) {
     EXPECT_EQ(TConfigSistemaVEK::LojasLeramFilial(5), "5"); // nothing stored
 }
 
+// Without its settings the module connects nowhere: not to the local server as root, as it once did.
+TEST_F(ConectarTest, AMissingSettingsFileIsNamedAndNothingConnects) {
+    std::filesystem::remove(folder / "connection.conf");
+    Forget();
+    const std::string expected =
+        "O arquivo de configuração \"" + (folder / "connection.conf").string() + "\" não existe.";
+    TdmGerente dm;
+    try {
+        dm.ConectarSemPerguntar();
+        ADD_FAILURE() << "connected without connection.conf";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(e.what(), expected);
+    }
+    user->answers = {false};
+    EXPECT_FALSE(dm.Conectar());
+    EXPECT_FALSE(dm.Conectado());
+    ASSERT_EQ(user->shown.size(), 1u);
+    EXPECT_EQ(user->shown[0].text, "Não foi possível conectar no banco de dados local. Erro: " + expected +
+                                       "\r\nDeseja tentar novamente?");
+}
+
+// Both logins wait no longer than connection.conf says, and say so when the server takes longer.
+TEST_F(ConectarTest, BothConnectionsKeepTheReadTimeOut) {
+    std::ofstream(folder / "connection.conf", std::ios::app) << "TempoLeitura=" << test::HexOf("1") << "\r\n";
+    Forget();
+    TdmGerente dm;
+    ASSERT_TRUE(dm.Conectar());
+    const std::string expected =
+        "Tempo esgotado esperando o servidor 127.0.0.1:" + std::to_string(db.Params().port) +
+        " (leitura, 1 s).";
+    EXPECT_THROW(
+        try { dm.ExecutarSql("SELECT SLEEP(3)"); } catch (const SqlTimeoutError& e) {
+            EXPECT_EQ(e.what(), expected);
+            throw;
+        },
+        SqlTimeoutError);
+    EXPECT_THROW(
+        try { dm.AbrirQueryLocal("SELECT SLEEP(3)"); } catch (const SqlTimeoutError& e) {
+            EXPECT_EQ(e.what(), expected);
+            throw;
+        },
+        SqlTimeoutError);
+}
+
 } // namespace
 } // namespace trondel

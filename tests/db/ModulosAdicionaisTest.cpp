@@ -7,7 +7,7 @@ using test::ProgramFolderTest;
 
 class ModulosTest : public ProgramFolderTest {};
 
-const char* const Pergunta = "Não foi possível conectar no banco de dados local. Erro: ";
+const std::string Pergunta = "Não foi possível conectar no banco de dados local. Erro: ";
 
 TEST_F(ModulosTest, ModeComesFromTheSecondArgument) {
     struct Case {
@@ -46,7 +46,7 @@ TEST_F(ModulosTest, ConnectFailureAskedPerModuleExceptInModeOne) {
         ASSERT_EQ(user->shown.size(), c.questions) << (c.mode ? c.mode : "none");
         for (const auto& q : user->shown) {
             EXPECT_EQ(q.title, "Confirmação...");
-            EXPECT_EQ(q.text.rfind(std::string(Pergunta) + "Can't connect", 0), 0u) << q.text;
+            EXPECT_EQ(q.text.rfind(Pergunta + "Can't connect", 0), 0u) << q.text;
             EXPECT_TRUE(q.text.ends_with(".\r\rDeseja tentar novamente?")) << q.text;
         }
         DestruirModulos();

@@ -35,7 +35,8 @@ public:
         std::ofstream(FPath + "/" + name, std::ios::binary | std::ios::trunc) << bytes;
     }
     void CopyFixture(const std::string& fixture, const std::string& name) const {
-        std::filesystem::copy_file(std::string(TRONDEL_TEST_DATA) + "/settings/" + fixture,
+        // A path, not string +: GCC 12 takes that concatenation for an overflow (-Warray-bounds).
+        std::filesystem::copy_file(std::filesystem::path(TRONDEL_TEST_DATA) / "settings" / fixture,
                                    FPath + "/" + name, std::filesystem::copy_options::overwrite_existing);
     }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "SettingsFolder.h"
+#include "framework/Exceptions.h"
 #include "mysql/SqlConnection.h"
 #include "settings/ConnectionInfo.h"
 
@@ -38,11 +41,14 @@ TEST(ConnectionInfo, LoadsEveryKeyOnce) {
                                        {"databaseip", H::Hex("10.0.0.5")},
                                        {"Databasename", H::Hex("retaguarda")},
                                        {"Usuario", H::Hex("vek")},
-                                       {"Senha", "zz"}, // not hex: an empty password, silently
-                                       {"Name", "4A5"},
+                                       {"Senha", ""},
+                                       {"Name", "4a4B"},
                                        {"Cnpj", H::Hex("12.345.678/0001-90")},
                                        {"Porta", H::Hex("3307")},
-                                       {"Charset", H::Hex("cp1250")}}));
+                                       {"Charset", H::Hex("cp1252")},
+                                       {"TempoConexao", H::Hex("5")},
+                                       {"TempoLeitura", H::Hex("1800")},
+                                       {"TempoEscrita", H::Hex("0")}}));
     TConnectionInfo& info = TConnectionInfo::Instance();
     EXPECT_EQ(info.MacAdress(), "00-1A-2B");
     EXPECT_EQ(info.CodFisica(), 12);
@@ -50,31 +56,102 @@ TEST(ConnectionInfo, LoadsEveryKeyOnce) {
     EXPECT_EQ(info.Databasename(), "retaguarda");
     EXPECT_EQ(info.Usuario(), "vek");
     EXPECT_EQ(info.Senha(), "");
-    EXPECT_EQ(info.Name(), "J");
+    EXPECT_EQ(info.Name(), "JK");
     EXPECT_EQ(info.Cnpj(), "12.345.678/0001-90");
     EXPECT_EQ(info.Porta(), 3307u);
-    EXPECT_EQ(info.Charset(), "cp1250");
+    EXPECT_EQ(info.Charset(), "cp1252");
     EXPECT_EQ(info.UsuarioPadrao(), "root");
     EXPECT_EQ(info.SenhaPadrao(), "730291xqv");
+    const ConnectParams p = info.Params();
+    EXPECT_EQ(p.connectTimeoutSeconds, 5u);
+    EXPECT_EQ(p.readTimeoutSeconds, 1800u);
+    EXPECT_EQ(p.writeTimeoutSeconds, 0u);
 
     // Read once per run: a later edit is not seen until the singleton is forgotten.
-    dir.Write("connection.conf", Conf({{"Databasename", H::Hex("outra")}}));
+    dir.Write("connection.conf",
+              Conf({{"DatabaseIP", H::Hex("10.0.0.6")}, {"Databasename", H::Hex("outra")}}));
     EXPECT_EQ(TConnectionInfo::Instance().Databasename(), "retaguarda");
     TConnectionInfo::Reset();
-    EXPECT_EQ(TConnectionInfo::Instance().Databasename(), "outra");
-    EXPECT_EQ(TConnectionInfo::Instance().CodFisica(), 0);
+    TConnectionInfo& again = TConnectionInfo::Instance();
+    EXPECT_EQ(again.Databasename(), "outra");
+    EXPECT_EQ(again.CodFisica(), 0);
+    EXPECT_EQ(again.Porta(), 3306u);
+    EXPECT_EQ(again.Charset(), "latin1");
+    EXPECT_EQ(again.Params().connectTimeoutSeconds, 10u);
+    EXPECT_EQ(again.Params().readTimeoutSeconds, 600u);
+    EXPECT_EQ(again.Params().writeTimeoutSeconds, 60u);
 }
 
-TEST(ConnectionInfo, MissingOrGarbledFileGivesEmptyValuesAndDefaults) {
-    for (bool garbled : {false, true}) {
+// A file the program cannot use is named with what is wrong with it before anything connects; it
+// never falls back to a server nobody configured, and never shows a value (the password least of all).
+TEST(ConnectionInfo, AnUnusableFileIsNamedBeforeAnyConnection) {
+    using H = SettingsFolder;
+    const std::string server = "DatabaseIP=" + H::Hex("127.0.0.1") + "\r\n";
+    struct Case {
+        const char* what;
+        std::string conf; // empty: no file at all
+        std::string problem;
+    } cases[] = {
+        {"no file", "", "não existe."},
+        {"garbled", "fixture", "é inválido: não informa o servidor (DatabaseIP)."},
+        {"empty", "\r\n", "é inválido: não informa o servidor (DatabaseIP)."},
+        {"not hex", "[connection]\r\nDatabaseIP=localhost\r\n",
+         "é inválido: o valor de DatabaseIP não é hexadecimal."},
+        {"password not hex", "[connection]\r\n" + server + "Senha=segredo-xyz\r\n",
+         "é inválido: o valor de Senha não é hexadecimal."},
+        {"odd digits", "[connection]\r\n" + server + "Senha=" + H::Hex("segredo-xyz") + "7\r\n",
+         "é inválido: o valor de Senha tem um número ímpar de dígitos hexadecimais."},
+        {"port", "[connection]\r\n" + server + "Porta=" + H::Hex("33o6") + "\r\n",
+         "é inválido: o valor de Porta não é uma porta (1 a 65535)."},
+        {"time-out", "[connection]\r\n" + server + "TempoLeitura=" + H::Hex("-1") + "\r\n",
+         "é inválido: o valor de TempoLeitura não é um número de segundos (0 a 86400)."},
+        {"charset", "[connection]\r\n" + server + "Charset=" + H::Hex("gbk") + "\r\n",
+         "é inválido: o conjunto de caracteres \"gbk\" de Charset não é aceito; use latin1, cp1252, ascii, "
+         "utf8 "
+         "ou utf8mb4."},
+    };
+    for (const auto& c : cases) {
         SettingsFolder dir;
-        if (garbled)
+        if (c.conf == "fixture")
             dir.CopyFixture("connection-garbled.conf", "connection.conf");
-        TConnectionInfo& info = TConnectionInfo::Instance();
-        EXPECT_EQ(info.Databasename(), "") << garbled;
-        EXPECT_EQ(info.CodFisica(), 0) << garbled;
-        EXPECT_EQ(info.Porta(), 3306u) << garbled;
-        EXPECT_EQ(info.Charset(), "latin1") << garbled;
+        else if (!c.conf.empty())
+            dir.Write("connection.conf", c.conf);
+        const std::string expected =
+            "O arquivo de configuração \"" + dir.Path() + "/connection.conf\" " + c.problem;
+        for (int attempt = 0; attempt < 2; ++attempt) { // nothing is kept: the second call reads again
+            try {
+                TConnectionInfo::Instance();
+                ADD_FAILURE() << c.what << ": loaded";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.what(), expected) << c.what;
+                EXPECT_EQ(std::string(e.what()).find("segredo"), std::string::npos) << e.what();
+            }
+        }
+        dir.Write("connection.conf", "[connection]\r\n" + server);
+        EXPECT_EQ(TConnectionInfo::Instance().DatabaseIP(), "127.0.0.1") << c.what;
+    }
+}
+
+TEST(ConnectionInfo, AFolderThatIsNoneOrAFileThatCannotBeReadIsNamed) {
+    SettingsFolder dir;
+    std::filesystem::create_directory(dir.Path() + "/connection.conf"); // opens, but reads nothing
+    try {
+        TConnectionInfo::Instance();
+        ADD_FAILURE() << "loaded a folder";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("O arquivo de configuração \"" + dir.Path() +
+                                                  "/connection.conf\" não pôde ser lido (",
+                                              0),
+                  0u)
+            << e.what();
+    }
+    SetProgramDir(dir.Path() + "/nao-existe");
+    try {
+        TConnectionInfo::Instance();
+        ADD_FAILURE() << "loaded from a folder that does not exist";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.what(),
+                  "O arquivo de configuração \"" + dir.Path() + "/nao-existe/connection.conf\" não existe.");
     }
 }
 

@@ -10,7 +10,8 @@ using namespace trondel;
 using trondel::test::SettingsFolder;
 
 TEST(IniFile, ReadsAGarbledFileTheWayWindowsDoes) {
-    const TIniFile ini(std::string(TRONDEL_TEST_DATA) + "/settings/sistema_vek-garbled.ini");
+    const TIniFile ini(
+        (std::filesystem::path(TRONDEL_TEST_DATA) / "settings/sistema_vek-garbled.ini").string());
     struct Case {
         const char* section;
         const char* key;
