@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
 # Private MariaDB server for a test or demo run; never the system service.
-#   testdb.sh start DIR   -> data under DIR, writes DIR/server.info (port, socket, pid)
+#   testdb.sh start DIR   -> data under DIR, writes DIR/server.info (port, socket, password; mode 0600)
 #   testdb.sh stop DIR    -> stops the server started in DIR, waits until it is gone
 set -euo pipefail
+# Only the caller may read what is made here: server.info holds the password, and root@localhost has
+# none on the socket, which sits in a folder of mode 0700.
+umask 077
 cmd=${1:?start|stop}
 dir=$(mkdir -p "${2:?folder}" && cd "$2" && pwd)
 pidfile=$dir/mariadbd.pid
-sock=$dir/mariadbd.sock
-# a socket path must fit in sun_path (108 bytes); deep build trees get one under /tmp
-if [ ${#sock} -gt 100 ]; then sock=/tmp/trondel-db-$(printf '%s' "$dir" | md5sum | cut -c1-12).sock; fi
+sockdir=$dir/sock
+sockmark=$dir/sockdir # names a socket folder made under /tmp, for stop to remove
 log=$dir/mariadbd.err
 
 stop() {
+  if [ -f "$sockmark" ]; then
+    local old
+    old=$(cat "$sockmark")
+    case $old in /tmp/trondel-db.??????) [ -O "$old" ] && rm -rf "$old" ;; esac
+    rm -f "$sockmark"
+  fi
   [ -f "$pidfile" ] || return 0
   local pid
   pid=$(cat "$pidfile" 2>/dev/null || true)
@@ -28,7 +36,15 @@ case $cmd in
 stop) stop ;;
 start)
   stop
-  rm -rf "$dir/data" "$dir/tmp"
+  rm -rf "$dir/data" "$dir/tmp" "$sockdir" "$dir/mariadbd.sock"
+  # a socket path must fit in sun_path (108 bytes); deep build trees get a private folder under /tmp
+  if [ $((${#sockdir} + 14)) -gt 100 ]; then
+    sockdir=$(mktemp -d /tmp/trondel-db.XXXXXX)
+    printf '%s\n' "$sockdir" >"$sockmark"
+  fi
+  mkdir -p "$sockdir"
+  chmod 700 "$sockdir"
+  sock=$sockdir/mariadbd.sock
   mkdir -p "$dir/tmp" # its own temporary files, out of reach of whatever cleans /tmp
   mariadb-install-db --no-defaults --user=root --datadir="$dir/data" \
     --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 ||
@@ -55,10 +71,14 @@ start)
   echo "$spid" >"$pidfile"
   # root over TCP, with the password the tests and the demo use
   pass=${TRONDEL_DB_PASSWORD:-trondel}
+  quoted=${pass//\\/\\\\}
+  quoted=${quoted//\'/\\\'}
   mariadb --no-defaults --socket="$sock" -uroot <<SQL
-CREATE OR REPLACE USER 'root'@'127.0.0.1' IDENTIFIED BY '$pass';
+CREATE OR REPLACE USER 'root'@'127.0.0.1' IDENTIFIED BY '$quoted';
 GRANT ALL PRIVILEGES ON *.* TO 'root'@'127.0.0.1' WITH GRANT OPTION;
 SQL
+  # mode 0600 even over a file an older run left readable
+  rm -f "$dir/server.info"
   printf 'host=127.0.0.1\nport=%s\nsocket=%s\nuser=root\npassword=%s\n' "$port" "$sock" "$pass" >"$dir/server.info"
   ;;
 *) echo "usage: $0 start|stop DIR" >&2; exit 2 ;;
