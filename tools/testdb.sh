@@ -3,11 +3,11 @@
 #   testdb.sh start DIR   -> data under DIR, writes DIR/server.info (port, socket, password; mode 0600)
 #   testdb.sh stop DIR    -> stops the server started in DIR, waits until it is gone
 set -euo pipefail
-# Only the caller may read what is made here: server.info holds the password, and root@localhost has
-# none on the socket, which sits in a folder of mode 0700.
-umask 077
 cmd=${1:?start|stop}
 dir=$(mkdir -p "${2:?folder}" && cd "$2" && pwd)
+# Only the caller may read what is made in DIR: server.info holds the password, and root@localhost
+# has none on the socket, which sits in a folder of mode 0700.
+umask 077
 pidfile=$dir/mariadbd.pid
 sockdir=$dir/sock
 sockmark=$dir/sockdir # names a socket folder made under /tmp, for stop to remove
