@@ -1,5 +1,7 @@
 #include "cli/LinhaComando.h"
 
+#include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <iomanip>
 #include <set>
@@ -24,9 +26,79 @@ const char* const kUso =
     "                                     [--formato tabela|csv|json]\n"
     "  trondel-cli [--dir PASTA] exportar --filial N --de DATA --ate DATA [filtros] [--chaves CHAVE,...]\n"
     "                                     --destino PASTA\n"
-    "filtros: --emissao propria,terceiro  --tipos nfe,nfce,sat  --entradas emissao|entrada  --saidas "
-    "emissao|saida\n"
-    "DATA: AAAA-MM-DD ou DD/MM/AAAA\n";
+    "  trondel-cli COMANDO --help          ajuda de um comando\n"
+    "  trondel-cli --version\n";
+
+const char* const kComandos = "Comandos:\n"
+                              "  filiais   as filiais do banco (código - nome)\n"
+                              "  listar    os documentos com XML guardado da filial no período\n"
+                              "  exportar  os XMLs desses documentos num arquivo ZIP na pasta de destino\n";
+
+const char* const kPasta =
+    "  --dir PASTA            pasta de connection.conf e sistema_vek.ini (também TRONDEL_DIR)\n";
+
+const char* const kFiltros =
+    "  --filial N             código da filial (veja o comando filiais)\n"
+    "  --de DATA, --ate DATA  período, obrigatório; DATA: AAAA-MM-DD ou DD/MM/AAAA\n"
+    "  --emissao LISTA        propria,terceiro (padrão: as duas)\n"
+    "  --tipos LISTA          nfe,nfce,sat: tipos de emissão própria (padrão: os três)\n"
+    "  --entradas emissao|entrada  data que vale para as notas recebidas (padrão: emissao)\n"
+    "  --saidas emissao|saida      data que vale para as notas emitidas (padrão: emissao)\n";
+
+const char* const kCodigos =
+    "Códigos de saída:\n"
+    "  0  arquivo gravado com todos os documentos da listagem (ou comando concluído)\n"
+    "  4  arquivo gravado, mas faltam documentos: chave que não serve de nome de arquivo, chaves\n"
+    "     unidas ou cortadas na listagem, cancelamento que não se obteve (ditos em stderr)\n"
+    "  2  filtro ou valor recusado\n"
+    "  3  nada a exportar\n"
+    "  1  qualquer outro erro\n"
+    "  130, 143  interrompido (Ctrl+C, SIGTERM); a pasta de trabalho e o arquivo temporário são apagados\n";
+
+std::string ColunasTexto() {
+    std::string r;
+    for (const auto& c : ColunasListagem())
+        r += (r.empty() ? "" : ", ") + c;
+    return r;
+}
+
+std::string Ajuda(const std::string& comando) {
+    if (comando == "filiais")
+        return "Uso: trondel-cli [--dir PASTA] filiais\n"
+               "Lista as filiais do banco (não apagadas, sem escritórios nem a filial 1).\n\nOpções:\n" +
+               std::string(kPasta) + "\n" + kCodigos;
+    if (comando == "listar")
+        return "Uso: trondel-cli [--dir PASTA] listar --filial N --de DATA --ate DATA [filtros]\n"
+               "                 [--ordem COLUNA[,desc]] [--formato tabela|csv|json]\n"
+               "Lista os documentos com XML guardado da filial no período.\n\nOpções:\n" +
+               std::string(kPasta) + kFiltros +
+               "  --ordem COLUNA[,desc]  ordem da listagem (padrão: dtemissao); COLUNA: " + ColunasTexto() +
+               "\n  --formato F            tabela (padrão), csv ou json\n\n" + kCodigos;
+    if (comando == "exportar")
+        return "Uso: trondel-cli [--dir PASTA] exportar --filial N --de DATA --ate DATA [filtros]\n"
+               "                 [--chaves CHAVE,...] --destino PASTA\n"
+               "Grava os XMLs dos documentos listados num arquivo ZIP (XMLs_CNPJ_DDMMAAAA_DDMMAAAA.zip) na\n"
+               "pasta de destino. Cada NF-e/NFC-e própria cancelada sem o XML do cancelamento é consultada\n"
+               "na SEFAZ depois de uma espera ([trondel] espera_cancelamento_ms de sistema_vek.ini).\n\n"
+               "Opções:\n" +
+               std::string(kPasta) + kFiltros +
+               "  --chaves CHAVE,...     exporta só estas chaves de acesso (as demais ficam de fora)\n"
+               "  --destino PASTA        pasta onde o arquivo ZIP é gravado (precisa existir)\n\n" +
+               kCodigos;
+    return std::string("trondel-cli: os XMLs fiscais de uma filial, do banco da retaguarda para um arquivo "
+                       "ZIP.\n\n") +
+           kUso + "\n" + kComandos + "\nOpções:\n" + kPasta + kFiltros +
+           "  --ordem COLUNA[,desc]  ordem da listagem; COLUNA: " + ColunasTexto() +
+           "\n  --formato F            tabela (padrão), csv ou json\n"
+           "  --chaves CHAVE,...     exporta só estas chaves de acesso\n"
+           "  --destino PASTA        pasta onde o arquivo ZIP é gravado\n\n" +
+           kCodigos;
+}
+
+// A filter value the command line cannot take: the window would not have let it through either.
+struct EFiltro : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 std::vector<std::string> Lista(const std::string& texto) {
     std::vector<std::string> r;
@@ -38,15 +110,12 @@ std::vector<std::string> Lista(const std::string& texto) {
     return r;
 }
 
-int Inteiro(const std::string& texto) {
-    // The window takes a key that is no number as 0 ("no branch chosen").
-    try {
-        size_t usado = 0;
-        const long v = std::stol(texto, &usado);
-        return usado == texto.size() && v > 0 && v < 2147483647L ? static_cast<int>(v) : 0;
-    } catch (const std::exception&) {
-        return 0;
-    }
+int Filial(const std::string& texto) {
+    int v = 0;
+    const auto r = std::from_chars(texto.data(), texto.data() + texto.size(), v);
+    if (texto.empty() || r.ec != std::errc() || r.ptr != texto.data() + texto.size() || v <= 0)
+        throw EFiltro("Filial inválida: " + texto);
+    return v;
 }
 
 std::string Csv(const std::string& campo) {
@@ -173,15 +242,10 @@ void ImprimeListagem(const std::vector<TLinhaListagem>& linhas, const std::strin
 } // namespace
 
 std::string DataJanela(const std::string& texto) {
-    int a, m, d;
-    char resto;
-    if (texto.size() == 10 && std::sscanf(texto.c_str(), "%4d-%2d-%2d%c", &a, &m, &d, &resto) == 3 &&
-        texto[4] == '-' && texto[7] == '-') {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d, m, a);
-        return buf;
-    }
-    return texto;
+    const auto janela = DataArgumento(texto);
+    if (!janela)
+        throw EFiltro("Data inválida: " + texto);
+    return *janela;
 }
 
 TArgumentos LeArgumentos(const std::vector<std::string>& args) {
@@ -198,7 +262,7 @@ TArgumentos LeArgumentos(const std::vector<std::string>& args) {
         if (arg == "--dir") {
             a.pasta = valor();
         } else if (arg == "--filial") {
-            a.filtros.filialId = Inteiro(valor());
+            a.filtros.filialId = Filial(valor());
         } else if (arg == "--de") {
             a.filtros.dataInicio = DataJanela(valor());
             temDe = true;
@@ -212,18 +276,22 @@ TArgumentos LeArgumentos(const std::vector<std::string>& args) {
         } else if (arg == "--entradas") {
             const std::string v = valor();
             if (v != "emissao" && v != "entrada")
-                throw EArgumentos("--entradas aceita emissao ou entrada.");
+                throw EFiltro("Valor inválido para --entradas: " + v + " (use emissao ou entrada).");
             a.filtros.consDatasEntrada =
                 v == "emissao" ? TConsDataEntrada::Emissao : TConsDataEntrada::Entrada;
         } else if (arg == "--saidas") {
             const std::string v = valor();
             if (v != "emissao" && v != "saida")
-                throw EArgumentos("--saidas aceita emissao ou saida.");
+                throw EFiltro("Valor inválido para --saidas: " + v + " (use emissao ou saida).");
             a.filtros.consDatasSaida = v == "emissao" ? TConsDataSaida::Emissao : TConsDataSaida::Saida;
         } else if (arg == "--ordem") {
-            const auto partes = Lista(valor());
-            if (partes.empty() || partes.size() > 2 || (partes.size() == 2 && partes[1] != "desc"))
-                throw EArgumentos("--ordem aceita COLUNA ou COLUNA,desc.");
+            const std::string v = valor();
+            const auto partes = Lista(v);
+            const auto& colunas = ColunasListagem();
+            if (partes.empty() || partes.size() > 2 || (partes.size() == 2 && partes[1] != "desc") ||
+                std::find(colunas.begin(), colunas.end(), partes[0]) == colunas.end())
+                throw EFiltro("Coluna de ordenação inválida: " + v +
+                              " (use COLUNA ou COLUNA,desc; COLUNA: " + ColunasTexto() + ").");
             a.ordem = partes[0] + (partes.size() == 2 ? " desc" : "");
         } else if (arg == "--formato") {
             a.formato = valor();
@@ -235,7 +303,9 @@ TArgumentos LeArgumentos(const std::vector<std::string>& args) {
         } else if (arg == "--destino") {
             a.destino = valor();
         } else if (arg == "-h" || arg == "--help" || arg == "--ajuda") {
-            a.comando = "ajuda";
+            a.ajuda = true;
+        } else if (arg == "--version" || arg == "--versao") {
+            a.versao = true;
         } else if (!arg.empty() && arg[0] == '-') {
             throw EArgumentos("Opção desconhecida: " + arg);
         } else if (a.comando.empty()) {
@@ -244,14 +314,19 @@ TArgumentos LeArgumentos(const std::vector<std::string>& args) {
             throw EArgumentos("Argumento a mais: " + arg);
         }
     }
-    if (a.comando != "filiais" && a.comando != "listar" && a.comando != "exportar" && a.comando != "ajuda")
+    if (a.versao || (a.ajuda && a.comando.empty()))
+        return a;
+    if (a.comando != "filiais" && a.comando != "listar" && a.comando != "exportar")
         throw EArgumentos(a.comando.empty() ? "Informe o comando." : "Comando desconhecido: " + a.comando);
-    // The window's start: today in both date fields.
-    const std::string hoje = TDateTime::Today().Format("dd/mm/yyyy");
-    if (!temDe)
-        a.filtros.dataInicio = hoje;
-    if (!temAte)
-        a.filtros.dataFim = hoje;
+    if (a.ajuda)
+        return a;
+    if (a.comando == "exportar" && a.destino.empty())
+        throw EArgumentos("Informe a pasta de destino (--destino).");
+    // A period left out is no period: never today without saying so.
+    if (a.comando != "filiais" && !temDe)
+        throw EFiltro("Informe a data inicial (--de).");
+    if (a.comando != "filiais" && !temAte)
+        throw EFiltro("Informe a data final (--ate).");
     if (emissao) {
         a.filtros.emissaoPropria = a.filtros.emissaoTerceiro = false;
         for (const auto& e : *emissao) {
@@ -260,7 +335,7 @@ TArgumentos LeArgumentos(const std::vector<std::string>& args) {
             else if (e == "terceiro")
                 a.filtros.emissaoTerceiro = true;
             else
-                throw EArgumentos("--emissao aceita propria e terceiro.");
+                throw EFiltro("Emissão inválida: " + e + " (use propria e terceiro).");
         }
     }
     if (tipos) {
@@ -273,7 +348,7 @@ TArgumentos LeArgumentos(const std::vector<std::string>& args) {
             else if (t == "sat")
                 a.filtros.tipoSAT = true;
             else
-                throw EArgumentos("--tipos aceita nfe, nfce e sat.");
+                throw EFiltro("Tipo de documento inválido: " + t + " (use nfe, nfce e sat).");
         }
     }
     // As in the window: without "Própria" the type boxes are disabled and unticked.
@@ -281,8 +356,6 @@ TArgumentos LeArgumentos(const std::vector<std::string>& args) {
         a.filtros.tipoNFe = a.filtros.tipoNFCe = a.filtros.tipoSAT = false;
         a.filtros.tipoNFeHabilitado = false;
     }
-    if (a.comando == "exportar" && a.destino.empty())
-        throw EArgumentos("Informe a pasta de destino (--destino).");
     return a;
 }
 
@@ -290,12 +363,19 @@ int ExecutaLinhaComando(int argc, char** argv, std::ostream& out, std::ostream& 
     TArgumentos a;
     try {
         a = LeArgumentos(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const EFiltro& e) {
+        err << e.what() << std::endl;
+        return SaidaFiltro;
     } catch (const EArgumentos& e) {
         err << e.what() << "\n" << kUso;
         return SaidaErro;
     }
-    if (a.comando == "ajuda") {
-        out << kUso;
+    if (a.versao) {
+        out << "trondel-cli " << TRONDEL_VERSION << "\n";
+        return SaidaOk;
+    }
+    if (a.ajuda) {
+        out << Ajuda(a.comando);
         return SaidaOk;
     }
     if (!a.pasta.empty())
@@ -365,7 +445,7 @@ int ExecutaLinhaComando(int argc, char** argv, std::ostream& out, std::ostream& 
             if (vistas.insert(chave).second && pesquisa.DefineMarca(chave, true) == antes)
                 err << "Chave fora da listagem: " << chave << std::endl;
         }
-        TFrenteTerminal frente(err, a.destino, isatty(STDERR_FILENO));
+        TFrenteTerminal frente(out, err, a.destino, isatty(STDERR_FILENO));
         TExportacaoXml::Opcoes o;
         o.dataInicio = *LeData(a.filtros.dataInicio);
         o.dataFim = *LeData(a.filtros.dataFim);

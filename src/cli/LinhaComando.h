@@ -34,11 +34,13 @@ struct TArgumentos {
     std::vector<std::string> chaves;
     bool temChaves = false;
     std::string destino;
+    bool ajuda = false;  // --help, of the command when one is given
+    bool versao = false; // --version
 };
 
 TArgumentos LeArgumentos(const std::vector<std::string>& args);
-// AAAA-MM-DD or DD/MM/AAAA into the window's dd/mm/yyyy; anything else is passed on as typed, so the
-// filter check reports it like the window would.
+// AAAA-MM-DD or DD/MM/AAAA into the window's dd/mm/yyyy; anything else, or a day that does not exist,
+// is refused ("Data inválida: ...", exit 2).
 std::string DataJanela(const std::string& texto);
 
 int ExecutaLinhaComando(int argc, char** argv, std::ostream& out, std::ostream& err);

@@ -78,14 +78,13 @@ void TFrenteTerminal::OcultaProgresso() {
         FErr << std::endl;
 }
 
-void TFrenteTerminal::Andamento(int64_t linhas, int64_t arquivos) {
-    if (!FProgresso)
-        return;
-    const auto agora = std::chrono::steady_clock::now();
-    if (agora - FUltimo < std::chrono::milliseconds(200))
-        return;
-    FUltimo = agora;
-    FErr << "\r" << linhas << " linhas, " << arquivos << " arquivos" << std::flush;
+void TFrenteTerminal::Situacao(const std::string& texto) {
+    if (FProgresso) // one line, rewritten in place
+        FErr << "\r\x1b[K" << texto << std::flush;
+}
+
+void TFrenteTerminal::InformaFinal(const std::string& texto, bool arquivoGerado) {
+    (arquivoGerado ? FOut : FErr) << LinhasTerminal(texto) << std::endl;
 }
 
 std::optional<std::string> TFrenteTerminal::EscolheArquivoZip(const std::string& nomeSugerido,

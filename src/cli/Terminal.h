@@ -33,21 +33,23 @@ private:
 // to stderr only when stderr is a terminal.
 class TFrenteTerminal : public IFrenteExportacao {
 public:
-    TFrenteTerminal(std::ostream& err, std::string destino, bool progresso)
-        : FErr(err), FDestino(std::move(destino)), FProgresso(progresso) {}
+    TFrenteTerminal(std::ostream& out, std::ostream& err, std::string destino, bool progresso)
+        : FOut(out), FErr(err), FDestino(std::move(destino)), FProgresso(progresso) {}
     void ExibeProgresso(const std::string& mensagem) override;
     void OcultaProgresso() override;
-    void Andamento(int64_t linhas, int64_t arquivos) override;
+    void Situacao(const std::string& texto) override;
+    // The archive's message on stdout; "nothing to export" is no result, so it goes to stderr.
+    void InformaFinal(const std::string& texto, bool arquivoGerado) override;
     std::optional<std::string> EscolheArquivoZip(const std::string& nomeSugerido,
                                                  const std::string& pastaInicial) override;
     // The listing table dies with this process's connection: a new search would only cost time.
     void RefazPesquisa() override {}
 
 private:
+    std::ostream& FOut;
     std::ostream& FErr;
     std::string FDestino;
     bool FProgresso;
-    std::chrono::steady_clock::time_point FUltimo{};
 };
 
 } // namespace trondel

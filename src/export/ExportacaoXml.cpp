@@ -42,6 +42,34 @@ std::string ChaveLegivel(const std::string& chave) {
     return r;
 }
 
+// 41200 -> "41 200", as the progress line shows counts.
+std::string Milhares(int64_t n) {
+    std::string d = std::to_string(n < 0 ? -n : n), r;
+    for (size_t i = 0; i < d.size(); ++i) {
+        if (i > 0 && (d.size() - i) % 3 == 0)
+            r += ' ';
+        r += d[i];
+    }
+    return (n < 0 ? "-" : "") + r;
+}
+
+// 30000 -> "30 s", 1500 -> "1,5 s".
+std::string Segundos(int ms) {
+    std::string s = std::to_string(ms / 1000);
+    if (ms % 1000)
+        s += "," + std::to_string((ms % 1000) / 100);
+    return s + " s";
+}
+
+// The series of an NF-e/NFC-e key (digits 23 to 25), without leading zeros.
+std::string SerieDaChave(const std::string& chave) {
+    if (chave.size() != 44 || chave.find_first_not_of("0123456789") != std::string::npos)
+        return "";
+    const auto serie = chave.substr(22, 3);
+    const auto p = serie.find_first_not_of('0');
+    return p == std::string::npos ? "0" : serie.substr(p);
+}
+
 const std::string& Texto(const SqlRowSource& linha, size_t i) {
     static const std::string vazio;
     const Variant& v = linha.Field(i).Value();
@@ -176,6 +204,21 @@ private:
 };
 
 } // namespace
+
+std::string AvisoCancelamentosFaltantes(const std::vector<TCancelamentoFaltante>& faltantes) {
+    if (faltantes.empty())
+        return "";
+    std::string texto =
+        std::to_string(faltantes.size()) + " nota(s) cancelada(s) exportada(s) sem o XML do cancelamento:";
+    for (const auto& f : faltantes)
+        texto += "\r\nNota " + std::to_string(f.numero) + (f.serie.empty() ? "" : ", série " + f.serie) +
+                 ", chave " + ChaveLegivel(f.chave) + ": " + f.motivo;
+    return texto;
+}
+
+void IFrenteExportacao::InformaFinal(const std::string& texto, bool) {
+    MensagemInformacao(texto);
+}
 
 std::string IFrenteExportacao::PastaDesktop() {
     // XDG user directories; the usual fallback is ~/Desktop.
@@ -330,7 +373,7 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
         {
             auto candidatas = FPesquisa.Conexao().Stream(
                 "select chave, nota_fiscal_id, modelo, entrada_saida, cancelada, "
-                "upper(tipo_emissao) = upper(_latin1\"Pr\xF3pria\") as propria, xml_cancelado "
+                "upper(tipo_emissao) = upper(_latin1\"Pr\xF3pria\") as propria, xml_cancelado, numnota "
                 "from tmp_trondel where cancelada = \"S\" and modelo in (\"55\", \"65\")" +
                 (somenteMarcados ? std::string(" and binary marcado = \"S\"") : std::string()) + ordem);
             for (; !candidatas->Eof(); candidatas->Next()) {
@@ -338,7 +381,7 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
                 if (Texto(*candidatas, 4) == "S" && candidatas->Field(5).AsInt64() == 1 &&
                     SoBrancos(Texto(*candidatas, 6)) && (modelo == "55" || modelo == "65")) {
                     recuperar.push_back({candidatas->Field(1).AsInt64(), FPesquisa.FilialId(), modelo,
-                                         Texto(*candidatas, 0)});
+                                         Texto(*candidatas, 0), candidatas->Field(7).AsInt64()});
                     saidas.push_back(Texto(*candidatas, 3));
                 }
             }
@@ -347,16 +390,27 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
             const TLinhaRecuperacao& linha = recuperar[i];
             if (!chaveAceita(linha.chave))
                 continue;
+            FFrente.Situacao("Aguardando " + Segundos(esperaMs) + " para consultar o cancelamento da nota " +
+                             std::to_string(linha.numero) + " (" + std::to_string(i + 1) + " de " +
+                             std::to_string(recuperar.size()) + ")");
             UserInteraction().Wait(esperaMs);
-            const auto xml = FRecupera->RecuperaCancelamento(linha);
-            if (xml && !xml->empty())
-                n += execucao->GravaXml(true, *xml, linha.chave, saidas[i], linha.modelo);
+            const TRecuperacao r = FRecupera->RecuperaCancelamento(linha);
+            if (r.xml && !r.xml->empty())
+                n += execucao->GravaXml(true, *r.xml, linha.chave, saidas[i], linha.modelo);
+            else
+                saida.cancelamentosFaltantes.push_back(
+                    {linha.numero, SerieDaChave(linha.chave), linha.chave,
+                     r.motivo.empty() ? "não encontrado na SEFAZ" : r.motivo});
             FFrente.Andamento(0, n);
         }
 
         // Every stored XML, one row at a time. The row order shows nowhere in the result (a folder
         // tree; the lookups above kept the listing's order), so the server is spared sorting the bodies.
         int64_t linhas = 0;
+        const int64_t total = somenteMarcados
+                                  ? FPesquisa.QtdeMarcados()
+                                  : FPesquisa.Conexao().Scalar("select count(*) from tmp_trondel").AsInt64();
+        FFrente.Situacao("Gravando XMLs: 0 de " + Milhares(total));
         {
             auto cursor = FPesquisa.Conexao().Stream(
                 "select chave, modelo, entrada_saida, xml_autorizado, xml_cancelado from tmp_trondel" +
@@ -373,6 +427,8 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
                         n += execucao->GravaXml(true, canc, chave, Texto(*cursor, 2), Texto(*cursor, 1));
                 }
                 FFrente.Andamento(linhas, n);
+                if (linhas % 200 == 0 || linhas == total)
+                    FFrente.Situacao("Gravando XMLs: " + Milhares(linhas) + " de " + Milhares(total));
             }
         }
 
@@ -405,7 +461,9 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
     }
 
     if (n < 1) {
-        MensagemInformacao("Não existem notas para gerar o arquivo zip.");
+        FFrente.InformaFinal("Não existem notas para gerar o arquivo zip.", false);
+        if (!saida.cancelamentosFaltantes.empty())
+            MensagemAlerta(AvisoCancelamentosFaltantes(saida.cancelamentosFaltantes));
         saida.resultado = TResultadoExportacao::SemNotas;
         FFrente.RefazPesquisa();
         return saida;
@@ -435,7 +493,9 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
         saida.mensagemFinal += "\r\n" + std::to_string(saida.documentosUnidos) +
                                " documento(s) não exportado(s) por chave de acesso repetida ou cortada na "
                                "listagem.";
-    MensagemInformacao(saida.mensagemFinal);
+    FFrente.InformaFinal(saida.mensagemFinal, true);
+    if (!saida.cancelamentosFaltantes.empty())
+        MensagemAlerta(AvisoCancelamentosFaltantes(saida.cancelamentosFaltantes));
     FFrente.RefazPesquisa();
     return saida;
 }

@@ -23,10 +23,17 @@ public:
         (void)linhas;
         (void)arquivos;
     }
+    // What the export is doing, in words and numbers, for the line under the progress band (UTF-8):
+    // "Aguardando 30 s para consultar o cancelamento da nota 1897 (1 de 2)", "Gravando XMLs: 12 000 de
+    // 41 200".
+    virtual void Situacao(const std::string& texto) { (void)texto; }
     // The save dialog: suggested file name and initial folder in, chosen full path out; nothing
     // when the user cancelled (the export then asks again).
     virtual std::optional<std::string> EscolheArquivoZip(const std::string& nomeSugerido,
                                                          const std::string& pastaInicial) = 0;
+    // The closing information: the archive's message, or that there was nothing to export. The
+    // window shows both in the information box.
+    virtual void InformaFinal(const std::string& texto, bool arquivoGerado);
     // The current user's desktop folder (initial folder of the save dialog).
     virtual std::string PastaDesktop();
     // The search again, exactly as the search button, once the archive was copied or nothing was
@@ -40,23 +47,40 @@ struct TLinhaRecuperacao {
     int filialId = 0;
     std::string modelo; // "55" or "65"
     std::string chave;
+    int64_t numero = 0; // the document's number, for the user
+};
+
+// The answer of a lookup: the cancellation XML, or why it could not be had.
+struct TRecuperacao {
+    std::optional<std::string> xml;
+    std::string motivo; // UTF-8, when xml is empty: "não encontrado na SEFAZ", the authority's message...
 };
 
 // Fetches (and records in the database) the missing cancellation XML of an own cancelled NF-e or
-// NFC-e; answers its bytes, or nothing when it could not be had. A fault raises.
+// NFC-e. A fault (not an answer) raises.
 class IRecuperaCancelamento {
 public:
     virtual ~IRecuperaCancelamento() = default;
-    virtual std::optional<std::string> RecuperaCancelamento(const TLinhaRecuperacao& linha) = 0;
+    virtual TRecuperacao RecuperaCancelamento(const TLinhaRecuperacao& linha) = 0;
 };
 
 // Until the tax-authority service is built: nothing is ever found.
 class TRecuperaCancelamentoIndisponivel : public IRecuperaCancelamento {
 public:
-    std::optional<std::string> RecuperaCancelamento(const TLinhaRecuperacao&) override {
-        return std::nullopt;
+    TRecuperacao RecuperaCancelamento(const TLinhaRecuperacao&) override {
+        return {std::nullopt, "consulta à SEFAZ indisponível nesta versão"};
     }
 };
+
+// A cancelled own document exported without its cancellation XML.
+struct TCancelamentoFaltante {
+    int64_t numero = 0;
+    std::string serie; // from the key; empty when the key is no NF-e key
+    std::string chave;
+    std::string motivo; // UTF-8
+};
+// The warning listing them (UTF-8, CR LF between lines); empty when there are none.
+std::string AvisoCancelamentosFaltantes(const std::vector<TCancelamentoFaltante>& faltantes);
 
 enum class TResultadoExportacao {
     ArquivoGerado, // archive copied to the chosen folder
@@ -72,8 +96,11 @@ struct TSaidaExportacao {
     std::string mensagemFinal;    // the closing information text, when there is one
     int64_t linhasRecusadas = 0;  // rows skipped for a key that is no plain file name
     int64_t documentosUnidos = 0; // documents the listing merged under one key or cut (last search)
+    std::vector<TCancelamentoFaltante> cancelamentosFaltantes; // in the listing's order
     // Something of the listing did not reach the archive.
-    bool Incompleta() const { return linhasRecusadas > 0 || documentosUnidos > 0; }
+    bool Incompleta() const {
+        return linhasRecusadas > 0 || documentosUnidos > 0 || !cancelamentosFaltantes.empty();
+    }
 };
 
 // Process-wide default of the wait before each cancellation lookup, in milliseconds

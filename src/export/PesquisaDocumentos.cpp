@@ -71,6 +71,18 @@ std::optional<TDateTime> LeData(const std::string& texto) {
     }
 }
 
+std::optional<std::string> DataArgumento(const std::string& texto) {
+    std::string janela = texto;
+    if (texto.size() == 10 && texto[4] == '-' && texto[7] == '-')
+        janela = texto.substr(8, 2) + "/" + texto.substr(5, 2) + "/" + texto.substr(0, 4);
+    for (size_t i = 0; i < janela.size(); ++i)
+        if (i == 2 || i == 5 ? janela[i] != '/' : (janela[i] < '0' || janela[i] > '9'))
+            return std::nullopt;
+    if (janela.size() != 10 || !LeData(janela))
+        return std::nullopt;
+    return janela;
+}
+
 std::optional<TAvisoFiltro> ValidaFiltros(const TFiltrosPesquisa& f) {
     if (f.filialId == 0)
         return TAvisoFiltro{"É necessário definir a filial.", TCampoFiltro::Filial};

@@ -119,8 +119,8 @@ TEST_F(LinhaComando, ListingFormatsAndOrder) {
     EXPECT_NE(tabela.out.find("2 documento(s)"), std::string::npos);
 
     const auto ruim = Roda(base + "--ordem 'numnota;drop table filial'");
-    EXPECT_EQ(ruim.codigo, 1);
-    EXPECT_NE(ruim.err.find("Coluna de ordenação inválida"), std::string::npos);
+    EXPECT_EQ(ruim.codigo, 2);
+    EXPECT_EQ(ruim.err.rfind("Coluna de ordenação inválida: numnota;drop table filial (use COLUNA", 0), 0u);
 }
 
 TEST_F(LinhaComando, RejectedFiltersExitTwoWithTheWindowsWarning) {
@@ -128,17 +128,26 @@ TEST_F(LinhaComando, RejectedFiltersExitTwoWithTheWindowsWarning) {
         const char* args;
         const char* aviso;
     };
-    for (const auto& c :
-         {Caso{"--de 2024-05-01 --ate 2024-05-31", "É necessário definir a filial."},
-          Caso{"--filial x --de 2024-05-01 --ate 2024-05-31", "É necessário definir a filial."},
-          Caso{"--filial 2 --de 2024-02-30 --ate 2024-05-31", "Informe a data inicial."},
-          Caso{"--filial 2 --de 2024-05-01 --ate amanha", "Informe a data final."},
-          Caso{"--filial 2 --de 2024-05-31 --ate 2024-05-01",
-               "A data inicial não pode ser maior que a data final."},
-          Caso{"--filial 2 --de 2024-05-01 --ate 2024-05-31 --emissao ''",
-               "É necessário definir pelo menos um filtro para \"Emissão do documento\"."},
-          Caso{"--filial 2 --de 2024-05-01 --ate 2024-05-31 --tipos ''",
-               "É necessário definir pelo menos um filtro para \"Tipo do documento\"."}}) {
+    for (const auto& c : {Caso{"--de 2024-05-01 --ate 2024-05-31", "É necessário definir a filial."},
+                          Caso{"--filial abc --de 2024-05-01 --ate 2024-05-31", "Filial inválida: abc"},
+                          Caso{"--filial 0 --de 2024-05-01 --ate 2024-05-31", "Filial inválida: 0"},
+                          Caso{"--filial 2 --de 2024-02-30 --ate 2024-05-31", "Data inválida: 2024-02-30"},
+                          Caso{"--filial 2 --de 2026-13-45 --ate 2024-05-31", "Data inválida: 2026-13-45"},
+                          Caso{"--filial 2 --de 2024-05-01 --ate amanha", "Data inválida: amanha"},
+                          Caso{"--filial 2 --de 2024-05-01", "Informe a data final (--ate)."},
+                          Caso{"--filial 2 --ate 2024-05-01", "Informe a data inicial (--de)."},
+                          Caso{"--filial 2 --de 2024-05-01 --ate 2024-05-31 --tipos nfe,cte",
+                               "Tipo de documento inválido: cte (use nfe, nfce e sat)."},
+                          Caso{"--filial 2 --de 2024-05-01 --ate 2024-05-31 --emissao propria,outra",
+                               "Emissão inválida: outra (use propria e terceiro)."},
+                          Caso{"--filial 2 --de 2024-05-01 --ate 2024-05-31 --saidas entrada",
+                               "Valor inválido para --saidas: entrada (use emissao ou saida)."},
+                          Caso{"--filial 2 --de 2024-05-31 --ate 2024-05-01",
+                               "A data inicial não pode ser maior que a data final."},
+                          Caso{"--filial 2 --de 2024-05-01 --ate 2024-05-31 --emissao ''",
+                               "É necessário definir pelo menos um filtro para \"Emissão do documento\"."},
+                          Caso{"--filial 2 --de 2024-05-01 --ate 2024-05-31 --tipos ''",
+                               "É necessário definir pelo menos um filtro para \"Tipo do documento\"."}}) {
         const auto r = Roda(Dir() + "listar " + c.args);
         EXPECT_EQ(r.codigo, 2) << c.args;
         EXPECT_EQ(r.err, std::string(c.aviso) + "\n") << c.args;
@@ -182,7 +191,8 @@ TEST_F(LinhaComando, ExportWritesTheArchiveAndPrintsTheFinalMessage) {
     const auto vazio = Roda(Dir() + "exportar --filial 2 --de 2024-01-01 --ate 2024-01-31 --destino '" +
                             destino.Caminho() + "'");
     EXPECT_EQ(vazio.codigo, 3);
-    EXPECT_EQ(vazio.out, "Não existem notas para gerar o arquivo zip.\n");
+    EXPECT_EQ(vazio.out, "");
+    EXPECT_EQ(vazio.err, "Não existem notas para gerar o arquivo zip.\n");
 }
 
 TEST_F(LinhaComando, ErrorsExitOne) {
@@ -216,6 +226,41 @@ TEST_F(LinhaComando, ErrorsExitOne) {
     EXPECT_EQ(sem.codigo, 1);
     EXPECT_EQ(sem.err.rfind("Erro ao conectar ao banco de dados.\n", 0), 0u) << sem.err;
     EXPECT_EQ(sem.err.find("segredo"), std::string::npos);
+}
+
+TEST_F(LinhaComando, HelpAndVersionNeedNoServer) {
+    PastaTemporaria vazia; // no connection.conf: nothing here may connect
+    const std::string dir = "--dir '" + vazia.Caminho() + "' ";
+    const auto versao = Roda(dir + "--version");
+    EXPECT_EQ(versao.codigo, 0);
+    EXPECT_EQ(versao.out.rfind("trondel-cli ", 0), 0u);
+    const auto geral = Roda(dir + "--help");
+    EXPECT_EQ(geral.codigo, 0);
+    for (const char* trecho : {"filiais", "listar", "exportar", "--destino", "AAAA-MM-DD ou DD/MM/AAAA",
+                               "Códigos de saída", "  4  "})
+        EXPECT_NE(geral.out.find(trecho), std::string::npos) << trecho;
+    const auto listar = Roda(dir + "listar --help");
+    EXPECT_EQ(listar.codigo, 0);
+    EXPECT_NE(listar.out.find("dest_razao"), std::string::npos); // the --ordem columns
+    EXPECT_EQ(listar.out.find("--destino"), std::string::npos);
+    EXPECT_NE(Roda(dir + "exportar -h").out.find("--chaves"), std::string::npos);
+}
+
+TEST_F(LinhaComando, AMissingCancellationIsToldAndTheExportIsIncomplete) {
+    db.Admin().Execute("update nota_fiscal set cancelada = 'S' where chave = 'P55AUT'");
+    GravaArquivo(
+        programa.Caminho() + "sistema_vek.ini",
+        "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=2\r\n[trondel]\r\nespera_cancelamento_ms=0\r\n");
+    const auto r = Roda(Dir() +
+                        "exportar --filial 2 --de 2024-05-01 --ate 2024-05-31 --tipos nfe --emissao propria "
+                        "--destino '" +
+                        destino.Caminho() + "'");
+    EXPECT_EQ(r.codigo, 4) << r.err;
+    EXPECT_NE(
+        r.err.find("1 nota(s) cancelada(s) exportada(s) sem o XML do cancelamento:\nNota 101, chave P55AUT: "
+                   "consulta à SEFAZ indisponível nesta versão\n"),
+        std::string::npos)
+        << r.err;
 }
 
 TEST_F(LinhaComando, AStoppedExportLeavesNothingAndAKilledOneIsClearedByTheNext) {

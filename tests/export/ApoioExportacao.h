@@ -82,12 +82,14 @@ public:
     std::vector<std::optional<std::string>> respostas;         // nullopt = cancel; last answer repeats
     std::vector<std::pair<std::string, std::string>> dialogos; // suggested name, initial folder
     std::vector<std::string> progresso;
+    std::vector<std::string> situacoes;
     int ocultacoes = 0;
     int pesquisas = 0;
     std::string desktop = "/tmp";
 
     void ExibeProgresso(const std::string& mensagem) override { progresso.push_back(mensagem); }
     void OcultaProgresso() override { ++ocultacoes; }
+    void Situacao(const std::string& texto) override { situacoes.push_back(texto); }
     std::optional<std::string> EscolheArquivoZip(const std::string& nome, const std::string& pasta) override {
         dialogos.emplace_back(nome, pasta);
         const size_t i = std::min(dialogos.size(), respostas.size()) - 1;

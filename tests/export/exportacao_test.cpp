@@ -311,20 +311,21 @@ TEST_F(Exportacao, CopyThatFailsIsReportedAndNothingFollows) {
     EXPECT_EQ(frente.pesquisas, 0);
 }
 
-// Records each lookup; answers from a table by key.
+// Records each lookup; answers from a table by key, and "not found" (or the given reason) otherwise.
 class RecuperaGravado : public IRecuperaCancelamento {
 public:
     std::map<std::string, std::string> respostas;
+    std::map<std::string, std::string> motivos;
     std::vector<TLinhaRecuperacao> pedidos;
     bool falha = false;
-    std::optional<std::string> RecuperaCancelamento(const TLinhaRecuperacao& l) override {
+    TRecuperacao RecuperaCancelamento(const TLinhaRecuperacao& l) override {
         pedidos.push_back(l);
         if (falha)
             throw std::runtime_error("serviço fora do ar");
         const auto it = respostas.find(l.chave);
         if (it == respostas.end())
-            return std::nullopt;
-        return it->second;
+            return {std::nullopt, motivos.count(l.chave) ? motivos[l.chave] : ""};
+        return {it->second, ""};
     }
 };
 
@@ -347,6 +348,11 @@ TEST_F(Exportacao, MissingCancellationIsLookedUpAfterTheWaitForQualifyingRowsOnl
         {{.chave = "NNAOCANCELADA", .id = 9}, false},
         {{.chave = "NSMINUSCULO", .cancelada = "s", .id = 10}, false},
         {{.chave = "NMODELO57", .modelo = "57", .cancelada = "S", .id = 11}, false},
+        {{.chave = "42240512345678000195650010000018971000000026",
+          .modelo = "65",
+          .cancelada = "S",
+          .id = 1897},
+         true},
     };
     std::vector<std::string> esperados;
     for (const auto& c : casos) {
@@ -355,6 +361,7 @@ TEST_F(Exportacao, MissingCancellationIsLookedUpAfterTheWaitForQualifyingRowsOnl
             esperados.push_back(c.linha.chave);
     }
     gravado->respostas = {{"Q55NULO", "<retEvento>1</retEvento>"}, {"Q65VAZIO", "<retEvento>2</retEvento>"}};
+    gravado->motivos = {{"QBRANCOS", "Rejeição 217: NF-e não consta na base de dados da SEFAZ"}};
     pesquisa.OrdenaPorColuna("nota_fiscal_id");
 
     const auto saida = Exporta();
@@ -378,8 +385,29 @@ TEST_F(Exportacao, MissingCancellationIsLookedUpAfterTheWaitForQualifyingRowsOnl
     EXPECT_EQ(entradas.at("Emissao Propria/NFe/Cancelados/Q55NULO.xml"), "<retEvento>1</retEvento>\r\n");
     EXPECT_EQ(entradas.at("Emissao Propria/NFC-e/Cancelados/Q65VAZIO.xml"), "<retEvento>2</retEvento>\r\n");
     EXPECT_EQ(entradas.count("Emissao Propria/NFe/Cancelados/QBRANCOS.xml"), 0u);
-    // 10 authorised XMLs, the stored cancellation, the two fetched ones.
-    EXPECT_EQ(saida.arquivos, 13);
+    // 11 authorised XMLs, the stored cancellation, the two fetched ones.
+    EXPECT_EQ(saida.arquivos, 14);
+
+    // What could not be had is told after the final message, in the listing's order, and the export
+    // counts as incomplete.
+    ASSERT_EQ(saida.cancelamentosFaltantes.size(), 4u);
+    EXPECT_TRUE(saida.Incompleta());
+    EXPECT_EQ(Mensagens("Alerta"),
+              std::vector<std::string>{
+                  "4 nota(s) cancelada(s) exportada(s) sem o XML do cancelamento:\r\n"
+                  "Nota 3, chave QBRANCOS: Rejeição 217: NF-e não consta na base de dados da SEFAZ\r\n"
+                  "Nota 4, chave QMAIUSCULO: não encontrado na SEFAZ\r\n"
+                  "Nota 5, chave QSEMAUT: não encontrado na SEFAZ\r\n"
+                  "Nota 1897, série 1, chave 42240512345678000195650010000018971000000026: não encontrado na "
+                  "SEFAZ"});
+    EXPECT_EQ(usuario->shown.back().title, "Alerta"); // after the final message
+
+    // The progress line says what is going on, in order.
+    ASSERT_GE(frente.situacoes.size(), 8u);
+    EXPECT_EQ(frente.situacoes[0], "Aguardando 30 s para consultar o cancelamento da nota 1 (1 de 6)");
+    EXPECT_EQ(frente.situacoes[5], "Aguardando 30 s para consultar o cancelamento da nota 1897 (6 de 6)");
+    EXPECT_EQ(frente.situacoes[6], "Gravando XMLs: 0 de 12");
+    EXPECT_EQ(frente.situacoes.back(), "Gravando XMLs: 12 de 12");
 }
 
 TEST_F(Exportacao, WaitComesFromTheSettings) {

@@ -55,9 +55,9 @@ protected:
 class Recuperacao : public IRecuperaCancelamento {
 public:
     std::vector<TLinhaRecuperacao> pedidos;
-    std::optional<std::string> RecuperaCancelamento(const TLinhaRecuperacao& linha) override {
+    TRecuperacao RecuperaCancelamento(const TLinhaRecuperacao& linha) override {
         pedidos.push_back(linha);
-        return std::string("<procEventoNFe/>");
+        return {std::string("<procEventoNFe/>"), ""};
     }
 };
 
@@ -160,7 +160,7 @@ TEST_F(JanelaExportacao, MissingCancellationIsFetchedThroughTheWindowsRecoveryAf
 
 TEST_F(JanelaExportacao, ErrorWhileExportingReachesTheGeneralBoxAndFreesTheWindow) {
     struct Falha : IRecuperaCancelamento {
-        std::optional<std::string> RecuperaCancelamento(const TLinhaRecuperacao&) override {
+        TRecuperacao RecuperaCancelamento(const TLinhaRecuperacao&) override {
             throw std::runtime_error("Falha na consulta ao webservice.");
         }
     };
