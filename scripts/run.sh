@@ -12,8 +12,14 @@ cd "$root"
 
 scripts/deps.sh
 build=$(realpath -m "${BUILD_DIR:-build}")
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)"
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+# Only the programs the demo runs; the tests are scripts/test.sh's.
+cmake --build "$build" -j "$(nproc)" --target trondel trondel-cli trondel-demo
 
 run=$root/run
 db=$run/db
@@ -38,7 +44,7 @@ escreve_configuracao "$app"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "Abrindo a janela (filial $filial, período $de a $ate). O banco de demonstração fica no ar até ela fechar."
-  TRONDEL_DIR=$app "$build/src/app/trondel"
+  TRONDEL_DIR=$app "$build/src/app/trondel" --filial "$filial" --de "$de" --ate "$ate"
   exit 0
 fi
 
