@@ -56,7 +56,9 @@ inicio=$(date +%s)
 status=0
 "$build/src/cli/trondel-cli" --dir "$app" exportar --filial "$filial" --de "$de" --ate "$ate" --destino "$out" ||
   status=$?
-if [ "$status" -ne 0 ]; then
+if [ "$status" -eq 4 ]; then
+  echo "Arquivo gravado, mas faltam documentos (veja acima)." >&2
+elif [ "$status" -ne 0 ]; then
   echo "A exportação terminou com o código $status." >&2
   exit "$status"
 fi
