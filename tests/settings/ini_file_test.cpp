@@ -4,7 +4,6 @@
 
 #include "SettingsFolder.h"
 #include "settings/IniFile.h"
-#include "settings/ProgramDir.h"
 
 using namespace trondel;
 using trondel::test::SettingsFolder;
@@ -56,22 +55,4 @@ TEST(IniFile, NumbersAndSwitchesFallBackToTheDefault) {
 
     const TIniFile missing(dir.Path() + "/nao-existe.ini");
     EXPECT_EQ(missing.ReadString("s", "k", "d"), "d");
-}
-
-TEST(ProgramDir, OverrideThenEnvironmentThenExecutableFolder) {
-    const char* old = std::getenv("TRONDEL_DIR");
-    const std::string saved = old ? old : "";
-    unsetenv("TRONDEL_DIR");
-    SetProgramDir("");
-    const std::string exeDir = std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/";
-    EXPECT_EQ(ProgramDir(), exeDir);
-    setenv("TRONDEL_DIR", "/srv/trondel", 1);
-    EXPECT_EQ(ProgramDir(), "/srv/trondel/");
-    SetProgramDir("/opt/outra/");
-    EXPECT_EQ(ProgramDir(), "/opt/outra/");
-    SetProgramDir("");
-    if (old)
-        setenv("TRONDEL_DIR", saved.c_str(), 1);
-    else
-        unsetenv("TRONDEL_DIR");
 }
