@@ -1,0 +1,169 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include "TestDatabase.h"
+
+namespace trondel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Outcome {
+    int code;
+    std::string out, err;
+};
+
+// A fresh folder under /tmp, removed when the object goes. Its name has no quote, so it can sit
+// between single quotes in a shell command.
+struct TempFolder {
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "trondel-install-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp");
+        path = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    fs::path path;
+};
+
+// The Debian package built from this build folder, unpacked once for the whole suite.
+class DebianPackage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        work = new TempFolder;
+        deb = work->path / ("trondel_" + std::string(TRONDEL_VERSION) + "_amd64.deb");
+        root = work->path / "root";
+        const Outcome made =
+            Sh("cd '" + work->path.string() + "' && '" + TRONDEL_CPACK + "' --config '" + TRONDEL_BUILD_DIR +
+               "/CPackConfig.cmake' -G DEB -B '" + work->path.string() + "'");
+        ASSERT_EQ(made.code, 0) << made.out << made.err;
+        ASSERT_TRUE(fs::exists(deb)) << made.out;
+        const Outcome unpacked = Sh("dpkg-deb -x '" + deb.string() + "' '" + root.string() + "'");
+        ASSERT_EQ(unpacked.code, 0) << unpacked.err;
+    }
+    static void TearDownTestSuite() {
+        delete work;
+        work = nullptr;
+    }
+    // Runs a shell command, its output into files of a folder of its own.
+    static Outcome Sh(const std::string& command) {
+        const TempFolder out;
+        const std::string o = (out.path / "out").string(), e = (out.path / "err").string();
+        const int status = std::system((command + " >'" + o + "' 2>'" + e + "' </dev/null").c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(o), Read(e)};
+    }
+    static std::string Cli() { return (root / "usr/bin/trondel-cli").string(); }
+
+    static inline TempFolder* work = nullptr;
+    static inline fs::path deb, root;
+};
+
+TEST_F(DebianPackage, HoldsBothProgramsTheDesktopEntryAndTheManualWithTheLibrariesDeclared) {
+    const Outcome listing = Sh("dpkg-deb -c '" + deb.string() + "'");
+    ASSERT_EQ(listing.code, 0) << listing.err;
+    for (const char* file :
+         {"./usr/bin/trondel", "./usr/bin/trondel-cli", "./usr/share/applications/trondel.desktop",
+          "./usr/share/icons/hicolor/scalable/apps/trondel.svg", "./usr/share/man/man1/trondel-cli.1.gz"})
+        EXPECT_NE(listing.out.find(std::string(file) + "\n"), std::string::npos) << file;
+    // Only the two programs: no test or tool binary slipped in.
+    EXPECT_EQ(Sh("ls '" + (root / "usr/bin").string() + "'").out, "trondel\ntrondel-cli\n");
+
+    const Outcome fields =
+        Sh("dpkg-deb -f '" + deb.string() + "' Package Version Architecture Section Depends");
+    ASSERT_EQ(fields.code, 0) << fields.err;
+    for (const char* line : {"Package: trondel\n", "Architecture: amd64\n", "Section: utils\n"})
+        EXPECT_NE(fields.out.find(line), std::string::npos) << fields.out;
+    EXPECT_NE(fields.out.find("Version: " + std::string(TRONDEL_VERSION) + "\n"), std::string::npos);
+    // What the programs link, as dpkg-shlibdeps found it (the archive is written over zlib, not libzip).
+    for (const char* library : {"libmariadb3 ", "libqt6widgets6 ", "libqt6gui6 ", "libqt6core6 ", "zlib1g ",
+                                "libstdc++6 ", "libc6 "})
+        EXPECT_NE(fields.out.find(library), std::string::npos) << library << " missing in\n" << fields.out;
+
+    const fs::path desktop = root / "usr/share/applications/trondel.desktop";
+    const Outcome valid = Sh("desktop-file-validate '" + desktop.string() + "'");
+    EXPECT_EQ(valid.code, 0);
+    EXPECT_EQ(valid.out + valid.err, "");
+    const std::string entry = Read(desktop);
+    for (const char* line : {"\nExec=trondel\n", "\nIcon=trondel\n", "\nCategories=Office;Finance;\n"})
+        EXPECT_NE(entry.find(line), std::string::npos) << line;
+
+    // The manual renders without a warning and tells the exit codes and where the settings go.
+    const Outcome manual = Sh("MANWIDTH=100 man --warnings -l '" +
+                              (root / "usr/share/man/man1/trondel-cli.1.gz").string() + "'");
+    EXPECT_EQ(manual.code, 0);
+    EXPECT_EQ(manual.err, "");
+    for (const char* text :
+         {"--destino PASTA", "130, 143", "TRONDEL_DIR", "~/.config/trondel", "connection.conf"})
+        EXPECT_NE(manual.out.find(text), std::string::npos) << text;
+}
+
+TEST_F(DebianPackage, InstalledCommandLineExportsFromTheTestDatabase) {
+    const Outcome version = Sh("'" + Cli() + "' --version");
+    EXPECT_EQ(version.code, 0) << version.err;
+    EXPECT_EQ(version.out, "trondel-cli " + std::string(TRONDEL_VERSION) + "\n");
+
+    TestDatabase db;
+    db.Admin().ExecuteScript(Read(fs::path(TRONDEL_TEST_DATA) / "export/busca-casos-limite.sql"));
+    const TempFolder settings, destination;
+    db.WriteConnectionConf(settings.path.string());
+    std::ofstream(settings.path / "sistema_vek.ini")
+        << "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=2\r\n";
+
+    const Outcome r = Sh("'" + Cli() + "' --dir '" + settings.path.string() +
+                         "' exportar --filial 2 --de 2024-05-01 --ate 2024-05-31 --destino '" +
+                         destination.path.string() + "'");
+    // The fixture's listing merges one document under another's key: written, but not everything.
+    EXPECT_EQ(r.code, 4) << r.err;
+    const fs::path zip = destination.path / "XMLs_12345678000195_01052024_31052024.zip";
+    ASSERT_TRUE(fs::exists(zip)) << r.out << r.err;
+    EXPECT_EQ(Sh("unzip -tq '" + zip.string() + "'").code, 0);
+}
+
+TEST_F(DebianPackage, InstalledProgramKeepsItsSettingsInTheUserConfigFolder) {
+    const TempFolder user, destination;
+    const fs::path config = user.path / "config", folder = config / "trondel";
+    const std::string env = "env -u TRONDEL_DIR HOME='" + (user.path / "home").string() +
+                            "' XDG_CONFIG_HOME='" + config.string() + "' ";
+
+    // Nothing beside the installed program and nothing set up yet: the message names the file to write.
+    const Outcome none = Sh(env + "'" + Cli() + "' filiais");
+    EXPECT_EQ(none.code, 1);
+    EXPECT_NE(none.err.find((folder / "connection.conf").string()), std::string::npos) << none.err;
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+    TestDatabase db;
+    db.Admin().ExecuteScript(Read(fs::path(TRONDEL_TEST_DATA) / "export/busca-casos-limite.sql"));
+    db.WriteConnectionConf(folder.string());
+    std::ofstream(folder / "sistema_vek.ini") << "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=2\r\n";
+    const Outcome r =
+        Sh(env + "'" + Cli() + "' exportar --filial 2 --de 2024-05-01 --ate 2024-05-31 --destino '" +
+           destination.path.string() + "'");
+    EXPECT_EQ(r.code, 4) << r.err;
+    EXPECT_TRUE(fs::exists(destination.path / "XMLs_12345678000195_01052024_31052024.zip"));
+    // The work folder followed the settings; nothing was written beside the program.
+    EXPECT_TRUE(fs::is_directory(folder / "temp_Trondel"));
+    EXPECT_FALSE(fs::exists(root / "usr/bin/temp_Trondel"));
+}
+
+} // namespace
+} // namespace trondel::test
