@@ -42,6 +42,7 @@ public:
     void InformaFinal(const std::string& texto, bool arquivoGerado) override;
     std::optional<std::string> EscolheArquivoZip(const std::string& nomeSugerido,
                                                  const std::string& pastaInicial) override;
+    std::optional<std::string> PastaDestino() override { return FDestino; }
     // The listing table dies with this process's connection: a new search would only cost time.
     void RefazPesquisa() override {}
 

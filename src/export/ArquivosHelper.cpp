@@ -137,32 +137,75 @@ void ApagaTemporariosAbandonados(const std::string& pasta, const std::string& pr
 
 } // namespace
 
-void PublicaCopia(const std::string& origem, const std::string& destino) {
-    const auto barra = destino.find_last_of('/');
-    const std::string pasta = barra == std::string::npos ? std::string("./") : destino.substr(0, barra + 1);
-    const std::string prefixo = "." + destino.substr(barra + 1) + ".parcial-";
-    ApagaTemporariosAbandonados(pasta, prefixo);
+namespace {
 
+std::string PastaDe(const std::string& caminho) {
+    const auto barra = caminho.find_last_of('/');
+    return barra == std::string::npos ? std::string("./") : caminho.substr(0, barra + 1);
+}
+
+std::string PrefixoTemporario(const std::string& destino) {
+    return "." + destino.substr(destino.find_last_of('/') + 1) + ".parcial-";
+}
+
+// Puts the synced file at destino under one lock per folder, so the check after it sees what this
+// run put there: another run may have put its own archive under the same name in the meantime.
+// False, with nothing done, when destino is on another file system.
+bool RenomeiaConferindo(const std::string& origem, int fd, const std::string& destino) {
+    struct stat nosso {};
+    if (fsync(fd) != 0 || fstat(fd, &nosso) != 0)
+        FalhaSistema(destino);
+    const std::string pasta = PastaDe(destino);
+    Descritor dir{open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd < 0 || flock(dir.fd, LOCK_EX) != 0)
+        FalhaSistema(pasta);
+    if (rename(origem.c_str(), destino.c_str()) != 0) {
+        if (errno == EXDEV)
+            return false;
+        FalhaSistema(destino);
+    }
+    if (fsync(dir.fd) != 0)
+        FalhaSistema(pasta);
+    struct stat atual {};
+    if (stat(destino.c_str(), &atual) != 0 || atual.st_ino != nosso.st_ino || atual.st_dev != nosso.st_dev)
+        throw std::runtime_error("outra exportação gravou \"" + destino + "\" ao mesmo tempo");
+    return true;
+}
+
+} // namespace
+
+TArquivoTemporario::TArquivoTemporario(const std::string& destino) : FDestino(destino) {
+    const std::string pasta = PastaDe(destino), prefixo = PrefixoTemporario(destino);
+    ApagaTemporariosAbandonados(pasta, prefixo);
+    FCaminho = pasta + prefixo + "XXXXXX";
+    FFd = mkostemp(FCaminho.data(), O_CLOEXEC);
+    if (FFd < 0)
+        FalhaSistema(pasta);
+    // Held until the end, so a run starting meanwhile does not take it for abandoned.
+    flock(FFd, LOCK_EX);
+    RegistraParaLimpeza(FCaminho);
+}
+
+TArquivoTemporario::~TArquivoTemporario() {
+    if (!FPublicado)
+        unlink(FCaminho.c_str());
+    RetiraDaLimpeza(FCaminho);
+    close(FFd);
+}
+
+void TArquivoTemporario::Publica() {
+    if (fchmod(FFd, ModoNovoArquivo()) != 0)
+        FalhaSistema(FDestino);
+    if (!RenomeiaConferindo(FCaminho, FFd, FDestino)) // beside its destination: cannot happen
+        FalhaSistema(FDestino);
+    FPublicado = true;
+}
+
+void PublicaCopia(const std::string& origem, const std::string& destino) {
     Descritor in{open(origem.c_str(), O_RDONLY | O_CLOEXEC)};
     if (in.fd < 0)
         FalhaSistema(origem);
-    std::string temporario = pasta + prefixo + "XXXXXX";
-    Descritor out{mkostemp(temporario.data(), O_CLOEXEC)};
-    if (out.fd < 0)
-        FalhaSistema(pasta);
-    // Held until the end, so a run starting meanwhile does not take it for abandoned.
-    flock(out.fd, LOCK_EX);
-    RegistraParaLimpeza(temporario);
-    struct Retira {
-        const std::string& caminho;
-        bool manter = false;
-        ~Retira() {
-            if (!manter)
-                unlink(caminho.c_str());
-            RetiraDaLimpeza(caminho);
-        }
-    } retira{temporario};
-
+    TArquivoTemporario out(destino);
     std::string bloco(1 << 20, '\0');
     for (;;) {
         const ssize_t n = read(in.fd, bloco.data(), bloco.size());
@@ -173,7 +216,7 @@ void PublicaCopia(const std::string& origem, const std::string& destino) {
         if (n == 0)
             break;
         for (ssize_t feito = 0; feito < n;) {
-            const ssize_t m = write(out.fd, bloco.data() + feito, static_cast<size_t>(n - feito));
+            const ssize_t m = write(out.Fd(), bloco.data() + feito, static_cast<size_t>(n - feito));
             if (m < 0 && errno == EINTR)
                 continue;
             if (m < 0)
@@ -181,22 +224,15 @@ void PublicaCopia(const std::string& origem, const std::string& destino) {
             feito += m;
         }
     }
-    struct stat nosso {};
-    if (fchmod(out.fd, ModoNovoArquivo()) != 0 || fsync(out.fd) != 0 || fstat(out.fd, &nosso) != 0)
-        FalhaSistema(destino);
-    // Renames into one folder one at a time, so the check below sees what this run put there.
-    Descritor dir{open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (dir.fd < 0 || flock(dir.fd, LOCK_EX) != 0)
-        FalhaSistema(pasta);
-    if (rename(temporario.c_str(), destino.c_str()) != 0)
-        FalhaSistema(destino);
-    retira.manter = true;
-    if (fsync(dir.fd) != 0)
-        FalhaSistema(pasta);
-    // Another run may have put its own archive under the same name in the meantime.
-    struct stat atual {};
-    if (stat(destino.c_str(), &atual) != 0 || atual.st_ino != nosso.st_ino || atual.st_dev != nosso.st_dev)
-        throw std::runtime_error("outra exportação gravou \"" + destino + "\" ao mesmo tempo");
+    out.Publica();
+}
+
+void PublicaArquivo(const std::string& origem, const std::string& destino) {
+    Descritor fd{open(origem.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (fd.fd < 0)
+        FalhaSistema(origem);
+    if (!RenomeiaConferindo(origem, fd.fd, destino))
+        PublicaCopia(origem, destino); // another file system: a rename cannot cross it
 }
 
 } // namespace trondel

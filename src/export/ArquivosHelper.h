@@ -18,9 +18,33 @@ void ApagaPasta(const std::string& folder);
 // naming it; nothing when it is usable.
 std::optional<std::string> ProblemaPastaGravavel(const std::string& pasta);
 
-// Puts a copy of origem at destino: written under a unique temporary name beside it, synced and renamed
-// into place, so destino is never half-written and two runs never share a temporary file. Throws
-// std::runtime_error with the system's text, also when another run replaced destino meanwhile.
+// A file being written beside its destination under a unique hidden name (".<name>.parcial-XXXXXX"),
+// held with a lock while it lives, so a later run can tell an abandoned one (and removes it) from one
+// still being written. Publica syncs it and renames it into place; otherwise it is removed at the end.
+class TArquivoTemporario {
+public:
+    explicit TArquivoTemporario(const std::string& destino); // throws std::runtime_error
+    ~TArquivoTemporario();
+    TArquivoTemporario(const TArquivoTemporario&) = delete;
+    TArquivoTemporario& operator=(const TArquivoTemporario&) = delete;
+
+    const std::string& Caminho() const { return FCaminho; }
+    int Fd() const { return FFd; }
+    // Throws std::runtime_error with the system's text, also when another run replaced the
+    // destination meanwhile.
+    void Publica();
+
+private:
+    std::string FDestino, FCaminho;
+    int FFd = -1;
+    bool FPublicado = false;
+};
+
+// Puts a copy of origem at destino through a TArquivoTemporario, so destino is never half-written and
+// two runs never share a temporary file. Throws std::runtime_error with the system's text.
 void PublicaCopia(const std::string& origem, const std::string& destino);
+// Moves origem to destino (a rename, synced and checked like PublicaCopia), copying only when they are
+// on different file systems.
+void PublicaArquivo(const std::string& origem, const std::string& destino);
 
 } // namespace trondel

@@ -11,7 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 namespace trondel {
 
@@ -49,56 +49,25 @@ void HoraDos(std::time_t t, uint16_t& hora, uint16_t& data) {
 
 } // namespace
 
-TCompressor::TCompressor() {
-    auto* z = new z_stream{};
-    // Raw deflate (no zlib header), level 6 like zip's default.
-    if (deflateInit2(z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        delete z;
-        throw std::runtime_error("Falha ao iniciar a compressão (zlib)");
-    }
-    FStream = z;
+TCompressor::TCompressor() : FCompressor(libdeflate_alloc_compressor(6)) { // level 6, as zip's default
+    if (!FCompressor)
+        throw std::runtime_error("Falha ao iniciar a compressão (memória insuficiente)");
 }
 
 TCompressor::~TCompressor() {
-    auto* z = static_cast<z_stream*>(FStream);
-    deflateEnd(z);
-    delete z;
+    libdeflate_free_compressor(FCompressor);
 }
 
 TDadosComprimidos TCompressor::Comprime(std::string_view dados) {
-    auto* z = static_cast<z_stream*>(FStream);
     TDadosComprimidos r;
     r.tamanho = dados.size();
-    r.crc = static_cast<uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(dados.data()), dados.size()));
-    deflateReset(z);
-    r.dados.resize(deflateBound(z, dados.size()) + 16);
-    z->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.data()));
-    z->avail_in = 0;
-    z->next_out = reinterpret_cast<Bytef*>(r.dados.data());
-    z->avail_out = 0;
-    size_t restaEntrada = dados.size(), restaSaida = r.dados.size();
-    int rc;
-    do {
-        // zlib counts in 32-bit units; feed very large inputs in pieces.
-        if (z->avail_in == 0 && restaEntrada > 0) {
-            z->avail_in = static_cast<uInt>(std::min<size_t>(restaEntrada, 1u << 30));
-            restaEntrada -= z->avail_in;
-        }
-        if (z->avail_out == 0) {
-            if (restaSaida == 0) {
-                const size_t usado = r.dados.size();
-                r.dados.resize(usado * 2);
-                z->next_out = reinterpret_cast<Bytef*>(r.dados.data() + usado);
-                restaSaida = r.dados.size() - usado;
-            }
-            z->avail_out = static_cast<uInt>(std::min<size_t>(restaSaida, 1u << 30));
-            restaSaida -= z->avail_out;
-        }
-        rc = deflate(z, restaEntrada == 0 ? Z_FINISH : Z_NO_FLUSH);
-        if (rc == Z_STREAM_ERROR)
-            throw std::runtime_error("Falha na compressão (zlib)");
-    } while (rc != Z_STREAM_END);
-    r.dados.resize(z->total_out);
+    r.crc = libdeflate_crc32(0, dados.data(), dados.size());
+    r.dados.resize(libdeflate_deflate_compress_bound(FCompressor, dados.size()));
+    const size_t n =
+        libdeflate_deflate_compress(FCompressor, dados.data(), dados.size(), r.dados.data(), r.dados.size());
+    if (n == 0 && !dados.empty()) // the bound leaves room; never store a wrong entry all the same
+        throw std::runtime_error("Falha na compressão");
+    r.dados.resize(n);
     return r;
 }
 
@@ -263,6 +232,13 @@ void TEscritorZip::Fecha() {
         throw std::runtime_error("Falha ao gravar \"" + FCaminho + "\": " + std::strerror(errno));
 }
 
+namespace {
+
+// Entries a worker takes at once, at least; fewer only at the end or when room runs out.
+constexpr size_t kLote = 16;
+
+} // namespace
+
 TCompactadorParalelo::TCompactadorParalelo(TEscritorZip& escritor, size_t limiteBytes, unsigned trabalhadores)
     : FEscritor(escritor), FLimite(limiteBytes) {
     if (trabalhadores == 0)
@@ -288,21 +264,25 @@ void TCompactadorParalelo::VerificaFalha() {
         std::rethrow_exception(FFalha);
 }
 
-void TCompactadorParalelo::Envia(std::string nome, std::string dados, std::time_t modificado,
-                                 std::string arquivo) {
-    std::unique_lock<std::mutex> lock(FMutex);
-    FTemEspaco.wait(lock, [this] { return FPendentes < FLimite || FFalha; });
-    VerificaFalha();
-    FPendentes += dados.size() + 1;
-    FFila.push_back({std::move(nome), std::move(dados), modificado, std::move(arquivo)});
-    lock.unlock();
-    FTemItem.notify_one();
+bool TCompactadorParalelo::HaLote() const {
+    return FFim || FFila.size() >= kLote || (!FFila.empty() && FPendentes >= FLimite / 2);
 }
 
-void TCompactadorParalelo::Drena() {
+void TCompactadorParalelo::Envia(std::string nome, std::string dados, std::time_t modificado) {
     std::unique_lock<std::mutex> lock(FMutex);
-    FTemEspaco.wait(lock, [this] { return FPendentes == 0 || FFalha; });
+    if (FPendentes >= FLimite && !FFalha) {
+        FProdutorEsperando = true;
+        FTemEspaco.wait(lock, [this] { return FPendentes < FLimite / 2 || FFalha; });
+        FProdutorEsperando = false;
+    }
     VerificaFalha();
+    FPendentes += dados.size() + 1;
+    FFila.push_back({std::move(nome), std::move(dados), modificado});
+    // A sleeping worker is woken only when a batch is there for it.
+    const bool acorda = FOciosos > 0 && HaLote();
+    lock.unlock();
+    if (acorda)
+        FTemItem.notify_one();
 }
 
 void TCompactadorParalelo::Termina() {
@@ -320,29 +300,45 @@ void TCompactadorParalelo::Termina() {
 void TCompactadorParalelo::Trabalha() {
     try {
         TCompressor compressor;
+        std::vector<Item> lote;
+        std::vector<TDadosComprimidos> comprimidos;
         for (;;) {
-            Item item;
+            size_t bytes = 0;
             {
                 std::unique_lock<std::mutex> lock(FMutex);
-                FTemItem.wait(lock, [this] { return FFim || !FFila.empty(); });
+                ++FOciosos;
+                FTemItem.wait(lock, [this] { return HaLote(); });
+                --FOciosos;
                 if (FFila.empty())
                     return;
-                item = std::move(FFila.front());
-                FFila.pop_front();
+                // A share of what waits, so the other workers get theirs.
+                const size_t parte = std::max(kLote, FFila.size() / FThreads.size());
+                for (size_t i = 0; i < parte && !FFila.empty(); ++i) {
+                    bytes += FFila.front().dados.size() + 1;
+                    lote.push_back(std::move(FFila.front()));
+                    FFila.pop_front();
+                }
+                if (FOciosos > 0 && HaLote() && !FFila.empty())
+                    FTemItem.notify_one();
             }
-            if (!item.arquivo.empty())
-                GravaArquivoCompleto(item.arquivo, item.dados);
-            const TDadosComprimidos d = compressor.Comprime(item.dados);
+            for (const auto& item : lote)
+                comprimidos.push_back(compressor.Comprime(item.dados));
             {
                 // Entries may go in any order; only the appending is one at a time.
                 std::lock_guard<std::mutex> escrita(FMutexEscrita);
-                FEscritor.Adiciona(item.nome, d, item.modificado);
+                for (size_t i = 0; i < lote.size(); ++i)
+                    FEscritor.Adiciona(lote[i].nome, comprimidos[i], lote[i].modificado);
             }
+            lote.clear();
+            comprimidos.clear();
+            bool avisa;
             {
                 std::lock_guard<std::mutex> lock(FMutex);
-                FPendentes -= item.dados.size() + 1;
+                FPendentes -= bytes;
+                avisa = FProdutorEsperando && FPendentes < FLimite / 2;
             }
-            FTemEspaco.notify_all();
+            if (avisa)
+                FTemEspaco.notify_one();
         }
     } catch (...) {
         std::lock_guard<std::mutex> lock(FMutex);
@@ -351,26 +347,6 @@ void TCompactadorParalelo::Trabalha() {
         FFila.clear();
         FTemEspaco.notify_all();
     }
-}
-
-void GravaArquivoCompleto(const std::string& caminho, std::string_view dados) {
-    const int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    bool ok = fd >= 0;
-    for (size_t feito = 0; ok && feito < dados.size();) {
-        const ssize_t n = ::write(fd, dados.data() + feito, dados.size() - feito);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        feito += ok ? static_cast<size_t>(n) : 0;
-    }
-    int erro = errno;
-    if (fd >= 0 && ::close(fd) != 0 && ok) {
-        ok = false;
-        erro = errno;
-    }
-    if (!ok)
-        throw EGravacaoArquivo("Não foi possível gravar o arquivo \"" + caminho +
-                               "\": " + std::strerror(erro));
 }
 
 void CompactaPastaZip(const std::string& pasta, const std::string& arquivo) {

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+struct libdeflate_compressor;
+
 namespace trondel {
 
 // A file's bytes deflated (raw deflate, level 6) with their CRC-32, ready for the archive.
@@ -22,7 +24,8 @@ struct TDadosComprimidos {
     std::string dados;    // deflated
 };
 
-// One reusable deflate state (zlib); not shared between threads.
+// One reusable deflate state (libdeflate, which compresses a whole buffer at once: every entry is one);
+// not shared between threads.
 class TCompressor {
 public:
     TCompressor();
@@ -32,7 +35,7 @@ public:
     TDadosComprimidos Comprime(std::string_view dados);
 
 private:
-    void* FStream;
+    ::libdeflate_compressor* FCompressor;
 };
 
 // Writes a standard ZIP archive entry by entry from data compressed beforehand, so compression can
@@ -72,34 +75,24 @@ private:
     bool FForcaZip64 = false;
 };
 
-// A file of the work folder that could not be written (not a compression fault).
-struct EGravacaoArquivo : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// Writes the whole file (created or truncated; a link in its place is not followed).
-void GravaArquivoCompleto(const std::string& caminho, std::string_view dados);
-
-// Writes files and compresses and appends entries on worker threads (one per core by default) while the
-// caller goes on producing files. Envia blocks while more than the given number of bytes wait, so memory
-// stays bounded.
+// Compresses and appends entries on worker threads (one per core by default) while the caller goes on
+// producing them. Envia blocks while more than the given number of bytes wait, so memory stays bounded.
+// Workers take several entries at a time and are woken only when there is work for them, not per entry.
 class TCompactadorParalelo {
 public:
     TCompactadorParalelo(TEscritorZip& escritor, size_t limiteBytes = 8u << 20, unsigned trabalhadores = 0);
-    ~TCompactadorParalelo(); // stops the worker; pending entries are dropped
-    // When arquivo is given, the worker first writes dados to that file.
-    void Envia(std::string nome, std::string dados, std::time_t modificado, std::string arquivo = {});
-    void Drena();   // waits until everything sent so far is done; rethrows a worker failure
+    ~TCompactadorParalelo(); // stops the workers; pending entries are dropped
+    void Envia(std::string nome, std::string dados, std::time_t modificado);
     void Termina(); // waits for every entry and stops the workers; rethrows a worker failure
 
 private:
     struct Item {
         std::string nome, dados;
         std::time_t modificado;
-        std::string arquivo;
     };
     void Trabalha();
     void VerificaFalha();
+    bool HaLote() const; // under FMutex: a worker has something to take
 
     TEscritorZip& FEscritor;
     size_t FLimite;
@@ -107,7 +100,9 @@ private:
     std::deque<Item> FFila;
     std::mutex FMutex;
     std::mutex FMutexEscrita;
-    std::condition_variable FTemItem, FTemEspaco; // FTemEspaco also tells Drena
+    std::condition_variable FTemItem, FTemEspaco;
+    unsigned FOciosos = 0;           // workers waiting for items
+    bool FProdutorEsperando = false; // Envia waiting for room
     bool FFim = false;
     std::exception_ptr FFalha;
     std::vector<std::thread> FThreads;

@@ -76,63 +76,21 @@ const std::string& Texto(const SqlRowSource& linha, size_t i) {
     return v.IsString() ? std::get<std::string>(v.Raw()) : vazio;
 }
 
+std::string ComBarra(const std::string& pasta) {
+    return pasta.empty() || pasta.back() == '/' ? pasta : pasta + "/";
+}
+
 std::string Pasta(const std::string& caminho) {
     const auto barra = caminho.find_last_of('/');
     return barra == std::string::npos ? std::string() : caminho.substr(0, barra + 1);
 }
 
-// The files written, by a 64-bit hash of their relative path: 16 bytes a file, since the listing may be
-// long. A hash collision only sends the archive down the rebuild from the folder.
-class TArquivosEscritos {
-public:
-    static uint64_t Hash(const std::string& s) { return std::hash<std::string>{}(s) | 1; } // 0 = free slot
-    // False when the hash was there already (its size is updated).
-    bool Insere(uint64_t h, uint64_t tamanho) {
-        if ((FQtde + 1) * 2 > FChaves.size())
-            Cresce();
-        const size_t i = Posicao(h);
-        const bool novo = FChaves[i] == 0;
-        FQtde += novo;
-        FChaves[i] = h;
-        FTamanhos[i] = tamanho;
-        return novo;
-    }
-    const uint64_t* Tamanho(uint64_t h) const {
-        if (FChaves.empty())
-            return nullptr;
-        const size_t i = Posicao(h);
-        return FChaves[i] ? &FTamanhos[i] : nullptr;
-    }
-
-private:
-    size_t Posicao(uint64_t h) const {
-        const size_t mascara = FChaves.size() - 1;
-        size_t i = (h * 0x9E3779B97F4A7C15ull) & mascara;
-        while (FChaves[i] != 0 && FChaves[i] != h)
-            i = (i + 1) & mascara;
-        return i;
-    }
-    void Cresce() {
-        std::vector<uint64_t> chaves(std::max<size_t>(1024, FChaves.size() * 2)), tamanhos(chaves.size());
-        chaves.swap(FChaves);
-        tamanhos.swap(FTamanhos);
-        for (size_t i = 0; i < chaves.size(); ++i)
-            if (chaves[i]) {
-                const size_t j = Posicao(chaves[i]);
-                FChaves[j] = chaves[i];
-                FTamanhos[j] = tamanhos[i];
-            }
-    }
-    std::vector<uint64_t> FChaves, FTamanhos;
-    size_t FQtde = 0;
-};
-
-// State of one run of GeraZip: the files written and the archive being built beside them.
+// State of one run of GeraZip: the archive being built while the rows stream. The stored bytes go
+// straight to the compressing workers; no file is written for them.
 class TExecucao {
 public:
-    TExecucao(const std::string& pasta, const std::string& temporario)
-        : FPasta(pasta), FZip(temporario), FAgora(std::time(nullptr)) {
-        // Folder entries first, as zip -r lists them; then the worker takes the archive.
+    explicit TExecucao(const std::string& arquivo) : FZip(arquivo), FAgora(std::time(nullptr)) {
+        // Folder entries first, as zip -r lists them; then the workers take the archive.
         std::set<std::string> pastas;
         for (const auto& p : PastasLayout())
             for (size_t i = p.find('/'); i != std::string::npos; i = p.find('/', i + 1))
@@ -142,65 +100,27 @@ public:
         FCompactador = std::make_unique<TCompactadorParalelo>(FZip);
     }
 
-    // Writes folder + key + ".xml" with the stored bytes and CR LF, and adds it to the archive. Both
-    // happen on the workers; the walk only reads rows. False when the file had been written before
-    // (it then holds the last text and counts once).
-    bool GravaXml(bool cancelamento, const std::string& xml, const std::string& chave,
+    // The entry folder + key + ".xml" with the stored bytes and CR LF. The listing table is keyed by
+    // the key and every row gives at most one file per folder, so no entry name comes twice.
+    void GravaXml(bool cancelamento, const std::string& xml, const std::string& chave,
                   const std::string& entradaSaida, const std::string& modelo) {
-        const std::string relativo = PastaDestinoXml(cancelamento, entradaSaida, modelo) + chave + ".xml";
         std::string conteudo;
         conteudo.reserve(xml.size() + 2);
         conteudo.append(xml).append("\r\n");
-        if (!FEscritos.Insere(TArquivosEscritos::Hash(relativo), conteudo.size())) {
-            // A file written twice holds its last text: write it here, in order, and build the
-            // archive from the folder at the end.
-            FRepetido = true;
-            FCompactador->Drena();
-            GravaArquivoCompleto(FPasta + relativo, conteudo);
-            return false;
-        }
-        try {
-            FCompactador->Envia(relativo, std::move(conteudo), FAgora, FPasta + relativo);
-        } catch (const EGravacaoArquivo&) {
-            throw;
-        } catch (const std::exception& e) {
-            throw std::runtime_error("Erro ao compactar arquivo no diretório " + FPasta +
-                                     ".\r\nErro original: " + e.what());
-        }
-        return true;
+        FCompactador->Envia(PastaDestinoXml(cancelamento, entradaSaida, modelo) + chave + ".xml",
+                            std::move(conteudo), FAgora);
     }
 
-    // Waits for every file; a write failure is raised as it is, a compression failure as such.
-    void TerminaGravacao() {
-        try {
-            FCompactador->Termina();
-        } catch (const EGravacaoArquivo&) {
-            throw;
-        } catch (const std::exception& e) {
-            throw std::runtime_error("Erro ao compactar arquivo no diretório " + FPasta +
-                                     ".\r\nErro original: " + e.what());
-        }
-    }
-
-    // Completes the archive. The private folder holds only this run's files, so the archive built on
-    // the way is exactly them; only a file written twice sends it down the rebuild from the folder.
-    void Conclui(const std::string& temporario, const std::string& arquivo) {
+    // Waits for every entry and completes the archive.
+    void Conclui() {
+        FCompactador->Termina();
         FZip.Fecha();
-        if (FRepetido) {
-            fs::remove(temporario);
-            CompactaPastaZip(FPasta, arquivo);
-            return;
-        }
-        fs::rename(temporario, arquivo);
     }
 
 private:
-    std::string FPasta;
     TEscritorZip FZip;
     std::time_t FAgora;
     std::unique_ptr<TCompactadorParalelo> FCompactador;
-    TArquivosEscritos FEscritos;
-    bool FRepetido = false;
 };
 
 } // namespace
@@ -339,12 +259,23 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
                      "\"\r\nErro original: " + ec.message());
         return saida;
     }
-    const std::string& privada = pasta->Caminho();
 
     // The connection is free here; the row stream below holds it until the last row.
     const std::string nomeZip = NomeArquivoZip(o);
-    const std::string arquivoZip = privada + nomeZip;
-    const std::string temporario = privada + "." + nomeZip + ".parcial";
+    // Where the archive is built: under a temporary name beside its target when the front end knows the
+    // folder beforehand (nothing to copy at the end), otherwise in the private folder.
+    const auto pastaConhecida = FFrente.PastaDestino();
+    std::unique_ptr<TArquivoTemporario> noDestino;
+    if (pastaConhecida) {
+        try {
+            noDestino = std::make_unique<TArquivoTemporario>(ComBarra(*pastaConhecida) + nomeZip);
+        } catch (const std::exception& e) {
+            MensagemErro("Não foi possível copiar o zip para o local indicado.\r\nErro original: " +
+                         std::string(e.what()));
+            return saida;
+        }
+    }
+    const std::string arquivoZip = noDestino ? noDestino->Caminho() : pasta->Caminho() + nomeZip;
     const int esperaMs = o.esperaCancelamentoMs >= 0 ? o.esperaCancelamentoMs : EsperaCancelamentoMs();
     const std::string filtro = somenteMarcados ? " where binary marcado = \"S\"" : "";
     const std::string ordem = " order by " + FPesquisa.Ordem();
@@ -362,7 +293,7 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
 
     FFrente.ExibeProgresso("Em processamento... Exportando XMLs");
     try {
-        auto execucao = std::make_unique<TExecucao>(privada, temporario);
+        auto execucao = std::make_unique<TExecucao>(arquivoZip);
 
         // Missing cancellation XMLs first. The lookup needs the connection, which a row stream keeps
         // busy, so the candidate rows are streamed first (without the authorised XML), the qualifying
@@ -395,9 +326,10 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
                              std::to_string(recuperar.size()) + ")");
             UserInteraction().Wait(esperaMs);
             const TRecuperacao r = FRecupera->RecuperaCancelamento(linha);
-            if (r.xml && !r.xml->empty())
-                n += execucao->GravaXml(true, *r.xml, linha.chave, saidas[i], linha.modelo);
-            else
+            if (r.xml && !r.xml->empty()) {
+                execucao->GravaXml(true, *r.xml, linha.chave, saidas[i], linha.modelo);
+                ++n;
+            } else
                 saida.cancelamentosFaltantes.push_back(
                     {linha.numero, SerieDaChave(linha.chave), linha.chave,
                      r.motivo.empty() ? "não encontrado na SEFAZ" : r.motivo});
@@ -421,10 +353,14 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
                 const std::string& aut = Texto(*cursor, 3);
                 const std::string& canc = Texto(*cursor, 4);
                 if ((!SoBrancos(aut) || !SoBrancos(canc)) && chaveAceita(chave)) {
-                    if (!SoBrancos(aut))
-                        n += execucao->GravaXml(false, aut, chave, Texto(*cursor, 2), Texto(*cursor, 1));
-                    if (!SoBrancos(canc))
-                        n += execucao->GravaXml(true, canc, chave, Texto(*cursor, 2), Texto(*cursor, 1));
+                    if (!SoBrancos(aut)) {
+                        execucao->GravaXml(false, aut, chave, Texto(*cursor, 2), Texto(*cursor, 1));
+                        ++n;
+                    }
+                    if (!SoBrancos(canc)) {
+                        execucao->GravaXml(true, canc, chave, Texto(*cursor, 2), Texto(*cursor, 1));
+                        ++n;
+                    }
                 }
                 FFrente.Andamento(linhas, n);
                 if (linhas % 200 == 0 || linhas == total)
@@ -432,14 +368,11 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
             }
         }
 
-        execucao->TerminaGravacao();
-        if (n >= 1) {
-            try {
-                execucao->Conclui(temporario, arquivoZip);
-            } catch (const std::exception& e) {
-                throw std::runtime_error("Erro ao compactar arquivo no diretório " + w +
-                                         ".\r\nErro original: " + e.what());
-            }
+        try {
+            execucao->Conclui();
+        } catch (const std::exception& e) {
+            throw std::runtime_error("Erro ao compactar arquivo no diretório " + w +
+                                     ".\r\nErro original: " + e.what());
         }
     } catch (...) {
         FFrente.OcultaProgresso();
@@ -475,7 +408,10 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
         ;
     const std::string destino = Pasta(*escolhido) + nomeZip;
     try {
-        PublicaCopia(arquivoZip, destino);
+        if (noDestino && Pasta(*escolhido) == ComBarra(*pastaConhecida))
+            noDestino->Publica();
+        else
+            PublicaArquivo(arquivoZip, destino);
     } catch (const std::exception& e) {
         MensagemErro("Não foi possível copiar o zip para o local indicado.\r\nErro original: " +
                      std::string(e.what()));

@@ -31,6 +31,9 @@ public:
     // when the user cancelled (the export then asks again).
     virtual std::optional<std::string> EscolheArquivoZip(const std::string& nomeSugerido,
                                                          const std::string& pastaInicial) = 0;
+    // The folder the archive goes to, when the front end knows it before the export starts (the command
+    // line); the archive is then written there directly. The save dialog is asked all the same.
+    virtual std::optional<std::string> PastaDestino() { return std::nullopt; }
     // The closing information: the archive's message, or that there was nothing to export. The
     // window shows both in the information box.
     virtual void InformaFinal(const std::string& texto, bool arquivoGerado);

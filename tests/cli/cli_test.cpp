@@ -284,11 +284,14 @@ TEST_F(LinhaComando, AStoppedExportLeavesNothingAndAKilledOneIsClearedByTheNext)
         kill(pid, sinal);
         const auto r = Espera(pid);
         EXPECT_EQ(r.codigo, codigo) << r.err;
-        EXPECT_TRUE(fs::is_empty(destino.Caminho())) << sinal;
         if (sinal != SIGKILL) {
+            EXPECT_TRUE(fs::is_empty(destino.Caminho())) << sinal;
             EXPECT_EQ(RestoDoTrabalho(), std::vector<std::string>{}) << sinal;
         }
     }
+    // A killed run can leave only its hidden temporary archive in the destination, never the archive.
+    for (const auto& e : fs::directory_iterator(destino.Caminho()))
+        EXPECT_EQ(e.path().filename().string().rfind(".XMLs_", 0), 0u) << e.path();
     // The killed run's folder stays until the next export, which packs only its own files.
     EXPECT_EQ(RestoDoTrabalho().size(), 1u);
     GravaArquivo(W() + RestoDoTrabalho()[0] + "/INTRUSA.xml", "x");
@@ -305,6 +308,8 @@ TEST_F(LinhaComando, AStoppedExportLeavesNothingAndAKilledOneIsClearedByTheNext)
     }
     EXPECT_EQ(arquivos, 9u);
     EXPECT_EQ(RestoDoTrabalho(), std::vector<std::string>{});
+    for (const auto& e : fs::directory_iterator(destino.Caminho()))
+        EXPECT_EQ(e.path(), zip); // the killed run's temporary archive went too
 }
 
 TEST_F(LinhaComando, TwoExportsAtOnceToOneDestinationNeverReportABrokenArchive) {
