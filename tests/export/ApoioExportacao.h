@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -19,8 +20,8 @@ namespace trondel::test {
 // A fresh folder under /tmp, removed with everything in it when the object goes.
 class PastaTemporaria {
 public:
-    PastaTemporaria() {
-        std::string modelo = (std::filesystem::temp_directory_path() / "trondel-export-XXXXXX").string();
+    explicit PastaTemporaria(const std::string& base = std::filesystem::temp_directory_path().string()) {
+        std::string modelo = base + "/trondel-export-XXXXXX";
         if (!mkdtemp(modelo.data()))
             throw std::runtime_error("mkdtemp");
         FCaminho = modelo + "/";
@@ -86,10 +87,14 @@ public:
     int ocultacoes = 0;
     int pesquisas = 0;
     std::string desktop = "/tmp";
+    std::optional<std::string> pastaDestino;  // the folder known beforehand (as the command line)
+    std::function<void()> aCadaLinha = [] {}; // looks at the files while the rows stream
 
     void ExibeProgresso(const std::string& mensagem) override { progresso.push_back(mensagem); }
     void OcultaProgresso() override { ++ocultacoes; }
     void Situacao(const std::string& texto) override { situacoes.push_back(texto); }
+    void Andamento(int64_t, int64_t) override { aCadaLinha(); }
+    std::optional<std::string> PastaDestino() override { return pastaDestino; }
     std::optional<std::string> EscolheArquivoZip(const std::string& nome, const std::string& pasta) override {
         dialogos.emplace_back(nome, pasta);
         const size_t i = std::min(dialogos.size(), respostas.size()) - 1;

@@ -161,6 +161,14 @@ protected:
     FrenteGravada frente;
     std::shared_ptr<IRecuperaCancelamento> recupera;
     TExportacaoXml::Opcoes opcoes;
+
+    static TFiltrosPesquisa Maio() {
+        TFiltrosPesquisa f;
+        f.filialId = 2;
+        f.dataInicio = "01/05/2024";
+        f.dataFim = "31/05/2024";
+        return f;
+    }
 };
 
 TEST_F(Exportacao, WritesStoredBytesPlusCrLfPacksThemAndCopiesTheArchive) {
@@ -209,6 +217,56 @@ TEST_F(Exportacao, WritesStoredBytesPlusCrLfPacksThemAndCopiesTheArchive) {
     // Nothing left under a temporary name.
     for (const auto& e : fs::directory_iterator(destino.Caminho()))
         EXPECT_EQ(e.path().filename(), kNomeZip);
+}
+
+// A month of documents is never written out as files: the bytes go from the rows to the archive, which
+// is built where it ends up when the folder is known beforehand, or moved there afterwards.
+TEST_F(Exportacao, NoXmlFileIsWrittenAndTheArchiveIsBuiltWhereItEndsUp) {
+    PastaTemporaria outroSistema("/dev/shm"); // tmpfs: another file system than /tmp
+    struct Caso {
+        const char* nome;
+        std::string pasta;
+        bool conhecida;
+    };
+    for (const auto& c : {Caso{"window, same file system", destino.Caminho(), false},
+                          Caso{"window, another file system", outroSistema.Caminho(), false},
+                          Caso{"command line, another file system", outroSistema.Caminho(), true}}) {
+        SCOPED_TRACE(c.nome);
+        pesquisa.Pesquisar(Maio());
+        for (int i = 1; i <= 300; ++i)
+            Insere({.chave = "K" + std::to_string(i), .aut = std::string(5000, 'x'), .id = i});
+        frente.respostas = {c.pasta + "x.zip"};
+        frente.pastaDestino = c.conhecida ? std::optional<std::string>(c.pasta) : std::nullopt;
+        size_t olhadas = 0, parciaisNoDestino = 0;
+        frente.aCadaLinha = [&] {
+            ++olhadas;
+            for (const auto& e : fs::recursive_directory_iterator(W())) {
+                EXPECT_NE(e.path().extension(), ".xml") << e.path();
+                if (c.conhecida) {
+                    EXPECT_NE(e.path().extension(), ".zip") << e.path(); // nothing built here
+                }
+            }
+            for (const auto& e : fs::directory_iterator(c.pasta))
+                parciaisNoDestino += e.path().filename().string().rfind(".XMLs_", 0) == 0;
+        };
+
+        const auto saida = Exporta();
+
+        ASSERT_EQ(saida.resultado, TResultadoExportacao::ArquivoGerado);
+        EXPECT_EQ(saida.destino, c.pasta + kNomeZip);
+        EXPECT_EQ(saida.arquivos, 300);
+        EXPECT_EQ(olhadas, 300u);
+        EXPECT_EQ(parciaisNoDestino > 0, c.conhecida);
+        EXPECT_TRUE(UnzipTesta(saida.destino));
+        EXPECT_EQ(LeZip(saida.destino).at("Emissao Propria/NFe/Autorizados/K300.xml"),
+                  std::string(5000, 'x') + "\r\n");
+        std::vector<std::string> nomes;
+        for (const auto& e : fs::directory_iterator(c.pasta))
+            nomes.push_back(e.path().filename().string());
+        EXPECT_EQ(nomes, std::vector<std::string>{kNomeZip});
+        EXPECT_EQ(RestoDoTrabalho(), std::vector<std::string>{});
+        fs::remove(saida.destino);
+    }
 }
 
 TEST_F(Exportacao, ArchiveNameUsesTheExportDatesAndTheCnpjDigits) {
