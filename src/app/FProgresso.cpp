@@ -66,7 +66,8 @@ TFProgresso::TFProgresso()
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
     setWindowTitle("484 Progresso");
     setFont(Arial12());
-    setFixedSize(338, 52);
+    // The band's height again below it holds the situation line.
+    setFixedSize(338, 76);
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
@@ -85,6 +86,11 @@ TFProgresso::TFProgresso()
     Gauge1->setFont(Arial12());
     Gauge1->setRange(0, 100);
     Gauge1->setValue(0);
+
+    lblSituacao = new QLabel(this);
+    lblSituacao->setGeometry(0, 55, 338, 21);
+    lblSituacao->setAlignment(Qt::AlignCenter);
+    lblSituacao->setFont(Arial12());
 
     if (QScreen* tela = QGuiApplication::primaryScreen())
         move(tela->availableGeometry().center() - rect().center());
@@ -111,6 +117,7 @@ void TFProgresso::Exibir(const std::string& mensagem, const std::string& caption
         gProgresso->FJanelaAtiva = ativa;
     }
     gProgresso->Label1->setText(TextoUtf8(mensagem));
+    gProgresso->lblSituacao->clear();
     if (!caption.empty())
         gProgresso->setWindowTitle(TextoUtf8(caption));
     gProgresso->Gauge1->hide();
@@ -132,6 +139,11 @@ void TFProgresso::Ocultar(bool processarMensagens) {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     } catch (...) {
     }
+}
+
+void TFProgresso::DefineSituacao(const std::string& texto) {
+    if (gProgresso)
+        gProgresso->lblSituacao->setText(TextoUtf8(texto));
 }
 
 void TFProgresso::BloqueiaAltF4() {

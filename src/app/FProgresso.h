@@ -38,6 +38,9 @@ public:
 
     static void Exibir(const std::string& mensagem, const std::string& caption = "");
     static void Ocultar(bool processarMensagens);
+    // What is happening now, in words and numbers, on the line under the band (UTF-8). A new
+    // message from Exibir clears it.
+    static void DefineSituacao(const std::string& texto);
     static void BloqueiaAltF4();
     static void LiberaAltF4();
     // The window now shown, or null.
@@ -49,6 +52,7 @@ public:
     QLabel* Label1;
     TFaixaEspera* Wait;
     QProgressBar* Gauge1;
+    QLabel* lblSituacao;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -9,11 +9,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QToolButton>
+#include <QLocale>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTableView>
+#include <QToolButton>
+
+#include <algorithm>
 
 #include "app/BancoJanela.h"
 #include "app/CampoData.h"
@@ -59,13 +63,16 @@ QLabel* Rotulo(QWidget* pai, const char* texto, int x, int y) {
 
 TFTrondel::TFTrondel(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+                          Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                          Qt::WindowCloseButtonHint),
       FModelo(new TModeloListagem(this)), FDesenho(new TDesenhoGrade(this)),
       FRecupera(std::make_shared<TRecuperaCancelamentoIndisponivel>()) {
     IniciaRecursos();
     setWindowTitle("Trondel");
     setFont(Arial(11));
-    setFixedSize(kLarguraCliente + 2 * kBorda, kAlturaCliente + 2 * kBorda);
+    // The designed size is where it starts and the least it takes; more room goes to the grid.
+    setMinimumSize(kLarguraCliente + 2 * kBorda, kAlturaCliente + 2 * kBorda);
+    resize(minimumSize());
     // Captions sit on the frame line, so the controls' places inside the boxes keep their meaning.
     // A style sheet decides the fonts of everything under it, so they are named here too.
     setStyleSheet(
@@ -88,6 +95,7 @@ TFTrondel::~TFTrondel() {
 void TFTrondel::CriaControles() {
     auto* cliente = Cria<QWidget>(this, kBorda, kBorda, kLarguraCliente, kAlturaCliente);
     cliente->setObjectName("cliente");
+    FCliente = cliente;
 
     Label4 = Rotulo(cliente, "Trondel", 1, 22);
     Label4->setStyleSheet("font-size: 19px; font-weight: bold;");
@@ -158,6 +166,41 @@ void TFTrondel::CriaControles() {
     connect(btnExportarSomenteMarcados, &QPushButton::clicked, this,
             &TFTrondel::btnExportarSomenteMarcadosClick);
     connect(btnFechar, &QPushButton::clicked, this, &TFTrondel::btnFecharClick);
+
+    Ancora(grbFilial, EsticaLargura);
+    Ancora(DBFilial, EsticaLargura);
+    Ancora(grbOpcoes, SegueDireita);
+    Ancora(pnlLegenda, SegueDireita);
+    Ancora(grpGrade, EsticaLargura | EsticaAltura);
+    Ancora(Grid, EsticaLargura | EsticaAltura);
+    Ancora(btnExportarTodos, SegueBaixo);
+    Ancora(btnExportarSomenteMarcados, SegueBaixo);
+    Ancora(btnFechar, SegueDireita | SegueBaixo);
+}
+
+void TFTrondel::Ancora(QWidget* controle, int ancoras) {
+    FAncorados.push_back({controle, controle->geometry(), ancoras});
+}
+
+void TFTrondel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!FCliente)
+        return;
+    const int dx = std::max(0, width() - 2 * kBorda - kLarguraCliente);
+    const int dy = std::max(0, height() - 2 * kBorda - kAlturaCliente);
+    FCliente->setGeometry(kBorda, kBorda, kLarguraCliente + dx, kAlturaCliente + dy);
+    for (const TAncorado& a : FAncorados) {
+        QRect r = a.lugar;
+        if (a.ancoras & SegueDireita)
+            r.translate(dx, 0);
+        if (a.ancoras & EsticaLargura)
+            r.setWidth(r.width() + dx);
+        if (a.ancoras & SegueBaixo)
+            r.translate(0, dy);
+        if (a.ancoras & EsticaAltura)
+            r.setHeight(r.height() + dy);
+        a.controle->setGeometry(r);
+    }
 }
 
 void TFTrondel::CriaGrade(QWidget* cliente) {
@@ -178,7 +221,8 @@ void TFTrondel::CriaGrade(QWidget* cliente) {
     Grid->verticalHeader()->setFixedWidth(12);
     Grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     Grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    Grid->horizontalHeader()->setStretchLastSection(false);
+    // Columns keep their widths when the window grows; the last one takes what is left.
+    Grid->horizontalHeader()->setStretchLastSection(true);
     const auto& colunas = ColunasGrade();
     for (size_t i = 0; i < colunas.size(); ++i)
         Grid->setColumnWidth(int(i), colunas[i].largura);
@@ -190,8 +234,14 @@ void TFTrondel::CriaGrade(QWidget* cliente) {
         AjustaLinhas();
         Grid->verticalHeader()->viewport()->update();
     });
-    connect(FModelo, &QAbstractItemModel::dataChanged, this, [this] { AjustaLinhas(); });
-    connect(FModelo, &QAbstractItemModel::modelReset, this, [this] { AjustaLinhas(); });
+    connect(FModelo, &QAbstractItemModel::dataChanged, this, [this] {
+        AjustaLinhas();
+        MostraContagem();
+    });
+    connect(FModelo, &QAbstractItemModel::modelReset, this, [this] {
+        AjustaLinhas();
+        MostraContagem();
+    });
 }
 
 void TFTrondel::CriaLegenda(QWidget* cliente) {
@@ -346,6 +396,16 @@ void TFTrondel::AjustaLinhas() {
     Grid->verticalHeader()->setDefaultSectionSize(kAlturaLinha);
     Grid->verticalHeader()->setMinimumSectionSize(kAlturaLinha);
     Grid->horizontalHeader()->setFixedHeight(kAlturaLinha);
+}
+
+void TFTrondel::MostraContagem() {
+    // Every listing (also an emptied one) passes through the model; the window starts with the
+    // designed title.
+    const QLocale local;
+    const int registros = FQtdeRegistros(), marcados = FQtdeMarcados();
+    grpGrade->setTitle(QString("Documento fiscal (%1 %2, %3 %4) ")
+                           .arg(local.toString(registros), registros == 1 ? "documento" : "documentos",
+                                local.toString(marcados), marcados == 1 ? "marcado" : "marcados"));
 }
 
 int TFTrondel::FFilialId() const {

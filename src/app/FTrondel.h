@@ -4,7 +4,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/SelecaoInicial.h"
 #include "export/ExportacaoXml.h"
 #include "export/PesquisaDocumentos.h"
 
@@ -45,6 +47,9 @@ public:
     // to act on. A failed search drops the table first, so it leaves no listing behind.
     bool TemListagem() const;
     TModeloListagem* Modelo() const { return FModelo; }
+    // The branch and period of the command line: chosen, then searched once when a branch was given.
+    // A branch the list lacks is warned about and leaves the combo empty (and nothing is searched).
+    void PesquisaInicial(const TSelecaoInicial& selecao);
     // The recovery of missing cancellation XMLs the export uses (tests put a recorder here).
     void DefineRecuperaCancelamento(std::shared_ptr<IRecuperaCancelamento> recupera);
 
@@ -90,10 +95,19 @@ public slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     class TFrente;
+    // How a control follows the window's edges when it grows (it never shrinks below its design).
+    enum Ancora { SegueDireita = 1, EsticaLargura = 2, SegueBaixo = 4, EsticaAltura = 8 };
+    struct TAncorado {
+        QWidget* controle;
+        QRect lugar; // as designed
+        int ancoras;
+    };
+    void Ancora(QWidget* controle, int ancoras);
 
     void CriaControles();
     void CriaLegenda(QWidget* cliente);
@@ -115,12 +129,15 @@ private:
     void DescartaListagem();
     void DestacaTitulo(const std::string& campo);
     void AjustaLinhas();
+    void MostraContagem();
     void GeraZip(bool somenteMarcados);
 
     TModeloListagem* FModelo;
     TDesenhoGrade* FDesenho;
     std::unique_ptr<TPesquisaDocumentos> FPesquisa;
     std::shared_ptr<IRecuperaCancelamento> FRecupera;
+    QWidget* FCliente = nullptr;
+    std::vector<TAncorado> FAncorados;
     bool FOcupado = false;        // an export or bulk marking is running
     bool FListagemAberta = false; // the grid holds the rows of the last successful search
 };

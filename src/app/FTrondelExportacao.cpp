@@ -57,6 +57,13 @@ public:
         }
     }
 
+    void Situacao(const std::string& texto) override {
+        TFProgresso::DefineSituacao(texto);
+        // Painted now: a wait or a long statement may follow.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        FRelogio.restart();
+    }
+
     std::optional<std::string> EscolheArquivoZip(const std::string& nomeSugerido,
                                                  const std::string& pastaInicial) override {
         const QString escolhido = DialogoSalvar().Escolher(&FJanela, Caminho(pastaInicial),

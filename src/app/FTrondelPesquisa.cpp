@@ -91,6 +91,7 @@ void TFTrondel::btnPesquisarClick() {
         DestacaTitulo(campo);
         AbreListagem();
         FListagemAberta = true;
+        MostraContagem();
         btnExportarTodos->setEnabled(FQtdeRegistros() > 0);
         btnExportarSomenteMarcados->setEnabled(FQtdeRegistros() > 0);
         AjustaLinhas();
@@ -107,6 +108,25 @@ void TFTrondel::btnPesquisarClick() {
     // The export's closing search repeats the user's filters; its losses were told at the search.
     if (FPesquisa->Perdas().Alguma() && !FOcupado)
         MensagemAlerta(AvisoPerdas(FPesquisa->Perdas()));
+}
+
+void TFTrondel::PesquisaInicial(const TSelecaoInicial& selecao) {
+    if (!selecao.dataInicio.empty())
+        dtInicio->DefineTexto(QString::fromStdString(selecao.dataInicio));
+    if (!selecao.dataFim.empty())
+        dtFim->DefineTexto(QString::fromStdString(selecao.dataFim));
+    // Without a branch the search could only ask for one.
+    if (selecao.filialId == 0)
+        return;
+    const int indice = DBFilial->findData(selecao.filialId);
+    if (indice < 0) {
+        MensagemAlerta("A filial " + std::to_string(selecao.filialId) + " não está na lista de filiais.");
+        DBFilial->setCurrentIndex(-1);
+        DBFilial->setFocus();
+        return;
+    }
+    DBFilial->setCurrentIndex(indice);
+    btnPesquisarClick();
 }
 
 void TFTrondel::AbreListagem() {

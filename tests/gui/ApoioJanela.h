@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include "app/FProgresso.h"
 #include "app/FTrondel.h"
 #include "app/GradeNotas.h"
+#include "app/Idioma.h"
 #include "app/InteracaoQt.h"
 #include "db/DmGerente.h"
 #include "settings/ConfigSistemaVEK.h"
@@ -36,13 +38,18 @@
 
 namespace trondel::test {
 
-// One application object for the whole test program (offscreen platform).
+// One application object for the whole test program (offscreen platform), under a locale that is
+// not Portuguese, so whatever Qt draws in Portuguese comes from the program itself.
 inline QApplication& Aplicacao() {
     static QApplication* app = [] {
+        qputenv("LC_ALL", "C.UTF-8");
+        qputenv("LANG", "C.UTF-8");
         static int argc = 1;
         static char nome[] = "test_gui";
         static char* argv[] = {nome, nullptr};
-        return new QApplication(argc, argv);
+        auto* a = new QApplication(argc, argv);
+        IniciaIdioma();
+        return a;
     }();
     return *app;
 }

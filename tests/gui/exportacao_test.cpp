@@ -158,6 +158,78 @@ TEST_F(JanelaExportacao, MissingCancellationIsFetchedThroughTheWindowsRecoveryAf
     EXPECT_TRUE(j.btnExportarTodos->isEnabled());
 }
 
+TEST_F(JanelaExportacao, ProgressWindowTellsTheWaitAndTheWritingUnderTheBand) {
+    Grava("sistema_vek.ini",
+          "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=2\r\n[trondel]\r\nespera_cancelamento_ms=100\r\n");
+    db.Admin().Execute("delete from xml_nfe_canc");
+    // What the progress window shows while the export waits before the lookup.
+    struct Espera {
+        QString situacao;
+        bool visivel, animando;
+    };
+    struct InteracaoEspiada : TInteracaoQt {
+        std::vector<Espera> esperas;
+        void Wait(int ms) override {
+            TFProgresso* p = TFProgresso::Instancia();
+            esperas.push_back({p ? p->lblSituacao->text() : "<sem janela>", p && p->lblSituacao->isVisible(),
+                               p && p->Wait->Animando()});
+            TInteracaoQt::Wait(ms);
+        }
+    };
+    auto interacao = std::make_shared<InteracaoEspiada>();
+    SetUserInteraction(interacao);
+    // Every situation text that reached the screen.
+    struct Pinturas : QObject {
+        QStringList textos;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            TFProgresso* p = TFProgresso::Instancia();
+            if (e->type() == QEvent::Paint && p && o == p->lblSituacao &&
+                (textos.isEmpty() || textos.back() != p->lblSituacao->text()))
+                textos << p->lblSituacao->text();
+            return false;
+        }
+    } pinturas;
+    qApp->installEventFilter(&pinturas);
+
+    TFTrondel& j = Pesquisada();
+    j.DefineRecuperaCancelamento(std::make_shared<Recuperacao>());
+    dialogo->respostas = {destino + "x.zip"};
+    j.btnExportarTodos->click();
+    qApp->removeEventFilter(&pinturas);
+
+    const QString aguardando = "Aguardando 0,1 s para consultar o cancelamento da nota 2 (1 de 1)";
+    ASSERT_EQ(interacao->esperas.size(), 1u);
+    EXPECT_EQ(interacao->esperas[0].situacao, aguardando);
+    EXPECT_TRUE(interacao->esperas[0].visivel);
+    EXPECT_TRUE(interacao->esperas[0].animando);
+    EXPECT_EQ(pinturas.textos.filter("Aguardando"), QStringList{aguardando});
+    ASSERT_FALSE(pinturas.textos.isEmpty());
+    EXPECT_EQ(pinturas.textos.back(), "Gravando XMLs: 2 de 2");
+    EXPECT_EQ(TFProgresso::Instancia(), nullptr);
+}
+
+TEST_F(JanelaExportacao, CancellationNotFoundIsWarnedAfterTheFinalMessage) {
+    db.Admin().Execute("delete from xml_nfe_canc");
+    struct NaoEncontrada : IRecuperaCancelamento {
+        TRecuperacao RecuperaCancelamento(const TLinhaRecuperacao&) override {
+            return {std::nullopt, "motivo"};
+        }
+    };
+    TFTrondel& j = Pesquisada();
+    j.DefineRecuperaCancelamento(std::make_shared<NaoEncontrada>());
+    dialogo->respostas = {destino + "x.zip"};
+    j.btnExportarTodos->click();
+    const std::string zip = destino + "XMLs_12345678000195_01032024_31032024.zip";
+    ASSERT_EQ(caixas->caixas.size(), 2u);
+    EXPECT_EQ(caixas->caixas[0].titulo, "Informação");
+    EXPECT_EQ(caixas->caixas[0].texto, "Existem 2 xml exportados para o arquivo \"" + zip + "\"");
+    EXPECT_EQ(caixas->caixas[1].titulo, "Alerta");
+    EXPECT_EQ(caixas->caixas[1].icone, MessageIcon::Warning);
+    EXPECT_EQ(caixas->caixas[1].texto, AvisoCancelamentosFaltantes({{2, "", "KNFCE", "motivo"}}));
+    EXPECT_EQ(Entradas(zip), (std::vector<std::string>{"Emissao Propria/NFC-e/Autorizados/KNFCE.xml",
+                                                       "Emissao Propria/NFe/Autorizados/KNFE.xml"}));
+}
+
 TEST_F(JanelaExportacao, ErrorWhileExportingReachesTheGeneralBoxAndFreesTheWindow) {
     struct Falha : IRecuperaCancelamento {
         TRecuperacao RecuperaCancelamento(const TLinhaRecuperacao&) override {

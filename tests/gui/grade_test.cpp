@@ -85,8 +85,10 @@ TEST_F(JanelaGrade, MarkingKeysCountMarksOnTheServerAndDoNothingBeforeASearch) {
     EXPECT_EQ(progressoExibido, 0);
     EXPECT_TRUE(caixas->caixas.empty());
 
+    EXPECT_EQ(j.grpGrade->title(), "Documento fiscal ");
     j.btnPesquisar->click();
     ASSERT_EQ(j.FQtdeRegistros(), 3);
+    EXPECT_EQ(j.grpGrade->title(), "Documento fiscal (3 documentos, 0 marcados) ");
     auto marcados = [&] {
         std::string m;
         for (int i = 0; i < 3; ++i)
@@ -99,12 +101,16 @@ TEST_F(JanelaGrade, MarkingKeysCountMarksOnTheServerAndDoNothingBeforeASearch) {
         int linha; // current row before the key
         int qtde;
         const char* marcas;
+        const char* titulo; // the grid's frame tells the counts
     };
     const Passo passos[] = {
-        {Qt::Key_F5, Qt::NoModifier, 0, 1, "SNN"},      {Qt::Key_F5, Qt::ShiftModifier, 0, 0, "NNN"},
-        {Qt::Key_F5, Qt::ControlModifier, 2, 1, "NNS"}, {Qt::Key_F6, Qt::NoModifier, 1, 3, "SSS"},
-        {Qt::Key_F6, Qt::AltModifier, 1, 3, "SSS"},     {Qt::Key_F5, Qt::NoModifier, 1, 2, "SNS"},
-        {Qt::Key_F7, Qt::NoModifier, 2, 0, "NNN"},
+        {Qt::Key_F5, Qt::NoModifier, 0, 1, "SNN", "Documento fiscal (3 documentos, 1 marcado) "},
+        {Qt::Key_F5, Qt::ShiftModifier, 0, 0, "NNN", "Documento fiscal (3 documentos, 0 marcados) "},
+        {Qt::Key_F5, Qt::ControlModifier, 2, 1, "NNS", "Documento fiscal (3 documentos, 1 marcado) "},
+        {Qt::Key_F6, Qt::NoModifier, 1, 3, "SSS", "Documento fiscal (3 documentos, 3 marcados) "},
+        {Qt::Key_F6, Qt::AltModifier, 1, 3, "SSS", "Documento fiscal (3 documentos, 3 marcados) "},
+        {Qt::Key_F5, Qt::NoModifier, 1, 2, "SNS", "Documento fiscal (3 documentos, 2 marcados) "},
+        {Qt::Key_F7, Qt::NoModifier, 2, 0, "NNN", "Documento fiscal (3 documentos, 0 marcados) "},
     };
     for (const Passo& p : passos) {
         SCOPED_TRACE(testing::Message() << "key " << p.tecla << " row " << p.linha);
@@ -112,6 +118,7 @@ TEST_F(JanelaGrade, MarkingKeysCountMarksOnTheServerAndDoNothingBeforeASearch) {
         Tecla(p.tecla, p.mod);
         EXPECT_EQ(j.FQtdeMarcados(), p.qtde);
         EXPECT_EQ(marcados(), p.marcas);
+        EXPECT_EQ(j.grpGrade->title(), p.titulo);
         EXPECT_EQ(j.Grid->currentIndex().row(), p.linha); // bulk marking comes back to the row
     }
     EXPECT_EQ(progressoExibido, 3);
@@ -127,7 +134,11 @@ TEST_F(JanelaGrade, MarkingKeysCountMarksOnTheServerAndDoNothingBeforeASearch) {
     // A new search starts without marks.
     j.btnPesquisar->click();
     EXPECT_EQ(j.FQtdeMarcados(), 0);
+    EXPECT_EQ(j.grpGrade->title(), "Documento fiscal (3 documentos, 0 marcados) ");
     EXPECT_EQ(marcados(), "NNN");
+    db.Admin().Execute("delete from nota_fiscal where nota_fiscal_id <> 2");
+    j.btnPesquisar->click();
+    EXPECT_EQ(j.grpGrade->title(), "Documento fiscal (1 documento, 0 marcados) ");
 }
 
 TEST_F(JanelaGrade, TitleClicksOrderAscendingDescendingAscendingAndHighlightTheTitle) {

@@ -22,8 +22,10 @@ TEST_F(JanelaInicio, ControlsHaveTheirTextsPlacesAndStartValues) {
     TFTrondel& j = AbreJanela();
     EXPECT_EQ(j.windowTitle(), "Trondel");
     EXPECT_EQ(j.size(), QSize(940, 522)); // 930 x 512 inside a border of 5
-    EXPECT_EQ(j.minimumSize(), j.maximumSize());
-    EXPECT_FALSE(j.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(j.minimumSize(), j.size()); // and never smaller
+    EXPECT_GT(j.maximumWidth(), j.width());
+    EXPECT_GT(j.maximumHeight(), j.height());
+    EXPECT_TRUE(j.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(j.font().family(), "Arial");
     EXPECT_EQ(j.font().pixelSize(), 11);
 
@@ -145,7 +147,10 @@ TEST_F(JanelaInicio, GridHasNineColumnsWithTitlesWidthsAndAlignment) {
     ASSERT_EQ(m->columnCount(), 9);
     for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(m->headerData(i, Qt::Horizontal).toString(), QString::fromUtf8(esperadas[i].titulo));
-        EXPECT_EQ(j.Grid->columnWidth(i), esperadas[i].largura) << i;
+        if (i < 8) // the last column takes the rest of the grid
+            EXPECT_EQ(j.Grid->columnWidth(i), esperadas[i].largura) << i;
+        else
+            EXPECT_GE(j.Grid->columnWidth(i), esperadas[i].largura);
         const auto alinhamento =
             Qt::Alignment(m->headerData(i, Qt::Horizontal, Qt::TextAlignmentRole).toInt());
         EXPECT_EQ(alinhamento & Qt::AlignHorizontal_Mask, esperadas[i].alinhamento) << i;
@@ -157,6 +162,58 @@ TEST_F(JanelaInicio, GridHasNineColumnsWithTitlesWidthsAndAlignment) {
     EXPECT_EQ(j.Grid->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(j.Grid->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_FALSE(j.Grid->tabKeyNavigation());
+}
+
+TEST_F(JanelaInicio, ALargerWindowGivesTheRoomToTheGridAndTheControlsFollowTheirEdges) {
+    TFTrondel& j = AbreJanela();
+    auto larguras = [&j] {
+        std::vector<int> w;
+        for (int i = 0; i < 9; ++i)
+            w.push_back(j.Grid->columnWidth(i));
+        return w;
+    };
+    auto somaColunas = [&j] {
+        int soma = 0;
+        for (int i = 0; i < 9; ++i)
+            soma += j.Grid->columnWidth(i);
+        return soma;
+    };
+    const std::vector<int> antes = larguras();
+    EXPECT_EQ(somaColunas(), j.Grid->viewport()->width()) << "the last column fills the grid";
+
+    const int dx = 1356 - 940, dy = 730 - 522; // a maximised window on a 1366 x 768 screen
+    struct Caso {
+        QWidget* w;
+        QRect projeto, maior;
+    };
+    const Caso casos[] = {
+        {j.Grid, {8, 21, 914, 262}, {8, 21, 914 + dx, 262 + dy}},
+        {j.grpGrade, {0, 190, 930, 291}, {0, 190, 930 + dx, 291 + dy}},
+        {j.grbFilial, {0, 70, 817, 58}, {0, 70, 817 + dx, 58}},
+        {j.DBFilial, {8, 23, 802, 21}, {8, 23, 802 + dx, 21}},
+        {j.grbOpcoes, {822, 70, 107, 118}, {822 + dx, 70, 107, 118}},
+        {j.pnlLegenda, {688, 0, 241, 69}, {688 + dx, 0, 241, 69}},
+        {j.btnExportarTodos, {0, 486, 145, 25}, {0, 486 + dy, 145, 25}},
+        {j.btnExportarSomenteMarcados, {152, 486, 145, 25}, {152, 486 + dy, 145, 25}},
+        {j.btnFechar, {835, 486, 95, 25}, {835 + dx, 486 + dy, 95, 25}},
+        {j.grbPeriodo, {289, 130, 205, 58}, {289, 130, 205, 58}},
+        {j.grbTipoDoc, {644, 130, 173, 58}, {644, 130, 173, 58}},
+    };
+    j.resize(940 + dx, 522 + dy);
+    for (const Caso& c : casos)
+        EXPECT_EQ(c.w->geometry(), c.maior) << c.w->metaObject()->className();
+    const std::vector<int> depois = larguras();
+    EXPECT_EQ(std::vector<int>(depois.begin(), depois.begin() + 8),
+              std::vector<int>(antes.begin(), antes.begin() + 8));
+    EXPECT_EQ(depois[8], antes[8] + dx);
+    EXPECT_EQ(somaColunas(), j.Grid->viewport()->width());
+
+    // Back to the designed size, and no smaller.
+    j.resize(800, 400);
+    EXPECT_EQ(j.size(), QSize(940, 522));
+    for (const Caso& c : casos)
+        EXPECT_EQ(c.w->geometry(), c.projeto) << c.w->metaObject()->className();
+    EXPECT_EQ(larguras(), antes);
 }
 
 TEST_F(JanelaInicio, TabWalksTheControlsInOrderSkippingDisabledOnes) {

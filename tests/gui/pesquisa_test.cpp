@@ -50,6 +50,7 @@ TEST_F(JanelaPesquisa, FailedSearchEmptiesTheGridAndLeavesNothingToMarkOrderOrEx
     ASSERT_EQ(Chaves(), (std::vector<std::string>{"K-1", "K-2"}));
     Tecla(Qt::Key_F6);
     ASSERT_EQ(j.FQtdeMarcados(), 2);
+    EXPECT_EQ(j.grpGrade->title(), "Documento fiscal (2 documentos, 2 marcados) ");
 
     // The coupon fill is the last one: the own NF-e and NFC-e are back in the new table when it fails.
     db.Admin().Execute("rename table sat_cfe_canc_xml to sat_cfe_canc_xml_fora");
@@ -67,6 +68,7 @@ TEST_F(JanelaPesquisa, FailedSearchEmptiesTheGridAndLeavesNothingToMarkOrderOrEx
         EXPECT_EQ(j.FQtdeMarcados(), 0);
         EXPECT_FALSE(j.btnExportarTodos->isEnabled());
         EXPECT_FALSE(j.btnExportarSomenteMarcados->isEnabled());
+        EXPECT_EQ(j.grpGrade->title(), "Documento fiscal (0 documentos, 0 marcados) ");
     };
     semListagem("the failed search");
 
@@ -108,6 +110,7 @@ TEST_F(JanelaPesquisa, FailedSearchEmptiesTheGridAndLeavesNothingToMarkOrderOrEx
     EXPECT_TRUE(j.btnExportarSomenteMarcados->isEnabled());
     Tecla(Qt::Key_F5);
     EXPECT_EQ(j.FQtdeMarcados(), 1);
+    EXPECT_EQ(j.grpGrade->title(), "Documento fiscal (2 documentos, 1 marcado) ");
 }
 
 TEST_F(JanelaPesquisa, MergedKeysAreToldOnceAfterTheGridIsFilledAndNotAgainByTheExportsSearch) {

@@ -55,7 +55,7 @@ TEST_F(Progresso, ShowsMessageKeepsOneWindowAndChangesCaptionOnlyWhenGiven) {
     EXPECT_TRUE(p->isVisible());
     EXPECT_EQ(p->windowTitle(), "484 Progresso");
     EXPECT_EQ(p->property("CodTela").toInt(), 484);
-    EXPECT_EQ(p->size(), QSize(338, 52));
+    EXPECT_EQ(p->size(), QSize(338, 76)); // the designed 338 x 52 and the situation line
     EXPECT_TRUE(p->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(p->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint));
     EXPECT_FALSE(p->isModal());
@@ -68,6 +68,11 @@ TEST_F(Progresso, ShowsMessageKeepsOneWindowAndChangesCaptionOnlyWhenGiven) {
     EXPECT_EQ(p->Wait->geometry(), QRect(0, 24, 338, 28));
     EXPECT_FALSE(p->Gauge1->isVisible());
     EXPECT_EQ(p->Gauge1->value(), 0);
+    EXPECT_EQ(p->lblSituacao->geometry(), QRect(0, 55, 338, 21)); // under the band
+    EXPECT_TRUE(p->lblSituacao->isVisible());
+    EXPECT_EQ(p->lblSituacao->text(), "");
+    TFProgresso::DefineSituacao("Gravando XMLs: 12 000 de 41 200");
+    EXPECT_EQ(p->lblSituacao->text(), "Gravando XMLs: 12 000 de 41 200");
 
     const std::pair<const char*, const char*> chamadas[] = {
         {"Outra mensagem", "Exportação"}, // a caption replaces the title
@@ -78,12 +83,15 @@ TEST_F(Progresso, ShowsMessageKeepsOneWindowAndChangesCaptionOnlyWhenGiven) {
         EXPECT_EQ(TFProgresso::Instancia(), p);
         EXPECT_EQ(p->Label1->text(), QString::fromUtf8(mensagem));
         EXPECT_EQ(p->windowTitle(), "Exportação");
+        EXPECT_EQ(p->lblSituacao->text(), ""); // a new message, no old situation
     }
     const auto janelas = QApplication::topLevelWidgets();
     EXPECT_EQ(std::count_if(janelas.begin(), janelas.end(),
                             [](QWidget* w) { return qobject_cast<TFProgresso*>(w) != nullptr; }),
               1);
     TFProgresso::Ocultar(true);
+    EXPECT_EQ(TFProgresso::Instancia(), nullptr);
+    TFProgresso::DefineSituacao("sem janela"); // nothing to write on
     EXPECT_EQ(TFProgresso::Instancia(), nullptr);
 }
 

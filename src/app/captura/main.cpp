@@ -1,12 +1,16 @@
 // Draws the main window with a listing into a PNG (the README's screenshot). Runs the real window
-// against the configured database: chooses the branch and period, searches, marks a few rows.
+// against the configured database: chooses the branch and period, searches, marks a few rows. Also
+// draws Qt's own save dialog and the calendar, to show they speak Portuguese.
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -14,6 +18,7 @@
 #include "app/Dialogos.h"
 #include "app/FTrondel.h"
 #include "app/GradeNotas.h"
+#include "app/Idioma.h"
 #include "app/InteracaoQt.h"
 #include "app/Programa.h"
 #include "db/DmGerente.h"
@@ -42,17 +47,46 @@ std::string Valor(const std::vector<std::string>& args, const std::string& nome,
     return padrao;
 }
 
+// Opens a modal dialog through abre and draws it into arquivo once it is on screen.
+bool CapturaDialogo(const std::function<void()>& abre, const QString& arquivo) {
+    bool salvo = false;
+    QTimer espera;
+    espera.setInterval(20);
+    QObject::connect(&espera, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w)
+            return;
+        espera.stop();
+        if (QTest::qWaitForWindowExposed(w)) {
+            QTest::qWait(200);
+            salvo = w->grab().save(arquivo);
+        }
+        if (auto* d = qobject_cast<QDialog*>(w))
+            d->reject();
+        else
+            w->close();
+    });
+    espera.start();
+    abre();
+    return salvo;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    trondel::IniciaIdioma();
     const trondel::TArgumentos args = trondel::LeArgumentos(argc, argv);
     if (!args.pasta.empty())
         trondel::SetProgramDir(args.pasta);
-    const int filial = std::stoi(Valor(args.resto, "--filial", "0"));
-    const QString de = QString::fromStdString(Valor(args.resto, "--de", ""));
-    const QString ate = QString::fromStdString(Valor(args.resto, "--ate", ""));
+    const trondel::TLeituraSelecao leitura = trondel::LeSelecaoInicial(args);
+    if (!leitura.aviso.empty()) {
+        std::cerr << leitura.aviso << "\n";
+        return 2;
+    }
     const QString saida = QString::fromStdString(Valor(args.resto, "--saida", "screenshot.png"));
+    const QString salvar = QString::fromStdString(Valor(args.resto, "--salvar", ""));
+    const QString calendario = QString::fromStdString(Valor(args.resto, "--calendario", ""));
 
     auto caixas = std::make_shared<CaixasNoTerminal>();
     trondel::DefineCaixasMensagem(caixas);
@@ -65,10 +99,7 @@ int main(int argc, char** argv) {
         if (janela.FormCreate()) {
             janela.show();
             if (QTest::qWaitForWindowExposed(&janela)) {
-                janela.DBFilial->setCurrentIndex(janela.DBFilial->findData(filial));
-                janela.dtInicio->DefineTexto(de);
-                janela.dtFim->DefineTexto(ate);
-                janela.btnPesquisar->click();
+                janela.PesquisaInicial(leitura.selecao);
                 // A few marked rows and a selected one, so every row colour shows.
                 for (int linha : {1, 4, 5}) {
                     if (linha < janela.Modelo()->rowCount()) {
@@ -82,6 +113,21 @@ int main(int argc, char** argv) {
                 if (caixas->erros == 0 && janela.grab().save(saida)) {
                     std::cout << saida.toStdString() << " (" << janela.Modelo()->rowCount() << " linhas)\n";
                     resultado = 0;
+                }
+                if (resultado == 0 && !salvar.isEmpty()) {
+                    const bool salvo = CapturaDialogo(
+                        [&] {
+                            trondel::TDialogoSalvar().Escolher(&janela, QString::fromStdString(args.pasta),
+                                                               "XMLs.zip", "Arquivos ZIP (*.zip)");
+                        },
+                        salvar);
+                    std::cout << salvar.toStdString() << "\n";
+                    resultado = salvo ? 0 : 1;
+                }
+                if (resultado == 0 && !calendario.isEmpty()) {
+                    const bool salvo = CapturaDialogo([&] { janela.dtInicio->AbreCalendario(); }, calendario);
+                    std::cout << calendario.toStdString() << "\n";
+                    resultado = salvo ? 0 : 1;
                 }
             }
         }
