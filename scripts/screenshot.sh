@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Makes docs/screenshot.png: the main window with the demo listing, drawn under Xvfb.
+# Makes docs/screenshot.png: the main window with the demo listing, drawn under Xvfb; and
+# docs/salvar.png, docs/calendario.png: the save dialog and the calendar, in Portuguese under any locale.
 # Builds what it needs, starts a private MariaDB with the demo database, stops it again at the end.
 #   BUILD_DIR   build folder (default: build)
 set -euo pipefail
@@ -24,6 +25,7 @@ demo_configuracao "$app" "$filial"
 
 mkdir -p docs
 ultimo=$(date -d "$mes-01 +1 month -1 day" +%d)
-xvfb-run -a -s "-screen 0 1280x800x24" \
+LANG=C.UTF-8 LC_ALL=C.UTF-8 xvfb-run -a -s "-screen 0 1280x800x24" \
   "$build/src/app/trondel-captura" --dir "$app" --filial "$filial" \
-  --de "01/${mes#*-}/${mes%-*}" --ate "$ultimo/${mes#*-}/${mes%-*}" --saida docs/screenshot.png
+  --de "01/${mes#*-}/${mes%-*}" --ate "$ultimo/${mes#*-}/${mes%-*}" --saida docs/screenshot.png \
+  --salvar docs/salvar.png --calendario docs/calendario.png
