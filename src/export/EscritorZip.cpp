@@ -234,8 +234,10 @@ void TEscritorZip::Fecha() {
 
 namespace {
 
-// Entries a worker takes at once, at least; fewer only at the end or when room runs out.
+// Entries a worker takes at once, at least (fewer only at the end or when room runs out), and the bytes
+// that end a batch early: the compressed batch waits whole before it is appended.
 constexpr size_t kLote = 16;
+constexpr size_t kBytesLote = 1u << 20;
 
 } // namespace
 
@@ -313,7 +315,7 @@ void TCompactadorParalelo::Trabalha() {
                     return;
                 // A share of what waits, so the other workers get theirs.
                 const size_t parte = std::max(kLote, FFila.size() / FThreads.size());
-                for (size_t i = 0; i < parte && !FFila.empty(); ++i) {
+                for (size_t i = 0; i < parte && !FFila.empty() && bytes < kBytesLote; ++i) {
                     bytes += FFila.front().dados.size() + 1;
                     lote.push_back(std::move(FFila.front()));
                     FFila.pop_front();

@@ -53,11 +53,14 @@ std::string Milhares(int64_t n) {
     return (n < 0 ? "-" : "") + r;
 }
 
-// 30000 -> "30 s", 1500 -> "1,5 s".
+// 30000 -> "30 s", 1500 -> "1,5 s", 20 -> "0,02 s".
 std::string Segundos(int ms) {
     std::string s = std::to_string(ms / 1000);
-    if (ms % 1000)
-        s += "," + std::to_string((ms % 1000) / 100);
+    if (ms % 1000) {
+        std::string fracao = std::to_string(1000 + ms % 1000).substr(1);
+        fracao.erase(fracao.find_last_not_of('0') + 1);
+        s += "," + fracao;
+    }
     return s + " s";
 }
 

@@ -479,6 +479,16 @@ TEST_F(Exportacao, WaitComesFromTheSettings) {
             EXPECT_EQ(s.ms, 1500);
         }
     }
+    // The progress line says the wait as set, fractions of a second included.
+    EXPECT_EQ(frente.situacoes.at(0), "Aguardando 1,5 s para consultar o cancelamento da nota 1 (1 de 1)");
+    for (const auto& [ms, texto] :
+         std::vector<std::pair<int, std::string>>{{20, "0,02 s"}, {1050, "1,05 s"}}) {
+        GravaArquivo(programa.Caminho() + "sistema_vek.ini",
+                     "[trondel]\r\nespera_cancelamento_ms=" + std::to_string(ms) + "\r\n");
+        frente.situacoes.clear();
+        Exporta();
+        EXPECT_NE(frente.situacoes.at(0).find("Aguardando " + texto + " para"), std::string::npos);
+    }
 }
 
 TEST_F(Exportacao, AFailingLookupEndsTheExportWithoutArchive) {
