@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Export benchmark: N documents of one branch and month in a fresh private database, then
-#   T_fill   the search's fill statements alone, through the mysql client
+#   T_fill   the search's fill statements alone, through the mariadb client
+#   T_select the client's SELECT of the listing's two XML columns after the fills (the floor for
+#            streaming the bytes out of the server)
 #   T_list   trondel-cli listar
-#   T_export trondel-cli exportar, end to end, with its peak memory (VmHWM)
-#   T_zip    zip -r -q of the work folder the export left (the archive itself left out)
-# and the ratio (T_export - T_fill) / T_zip.
-#   bench/bench.sh [N] [--build DIR]     (N defaults to 50000; DIR to build-bench, built optimised)
+#   T_export trondel-cli exportar, end to end (search included), with its peak memory (VmHWM)
+#   T_zip    zip -r -6 of the archive's tree unpacked in a folder (unpacking not timed)
+# and what the user waits: T_export against T_fill + T_zip, and the ratio (T_export - T_fill) / T_zip.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 n=50000
@@ -84,6 +85,14 @@ propria() {
 t0=$(now)
 rows=$(mariadb --no-defaults --socket="$sock" -uroot --default-character-set=latin1 -N bench <"$work/fill.sql")
 t_fill=$(secs "$t0" "$(now)")
+{
+  cat "$work/fill.sql"
+  echo 'select xml_autorizado, xml_cancelado from tmp_trondel;'
+} >"$work/select.sql"
+t0=$(now)
+mariadb --no-defaults --socket="$sock" -uroot --default-character-set=latin1 -N --quick bench \
+  <"$work/select.sql" >/dev/null
+t_select=$(awk -v a="$t0" -v b="$(now)" -v f="$t_fill" 'BEGIN { printf "%.2f", b - a - f }')
 
 args=(--dir "$work/app" --filial 2 --de 2024-05-01 --ate 2024-05-31)
 t0=$(now)
@@ -100,19 +109,29 @@ while kill -0 "$pid" 2>/dev/null; do
   [ -n "$v" ] && [ "$v" -gt "$hwm" ] && hwm=$v
   sleep 0.02
 done
-wait "$pid" || { cat "$work/export.log" >&2; exit 1; }
+status=0
+wait "$pid" || status=$?
+# 4: written, with documents left out (cancellations the demo's authority cannot give).
+[ "$status" = 0 ] || [ "$status" = 4 ] || { cat "$work/export.log" >&2; exit 1; }
 t_export=$(secs "$t0" "$(now)")
 sync
 
-files=$(find "$work/app/temp_Trondel" -type f -name '*.xml' | wc -l)
-bytes=$(du -sb --exclude='XMLs_*' "$work/app/temp_Trondel" | cut -f1)
+zip=$(ls "$work"/out/XMLs_*.zip)
+mkdir "$work/arvore"
+(cd "$work/arvore" && unzip -q "$zip")
+files=$(find "$work/arvore" -type f -name '*.xml' | wc -l)
+bytes=$(du -sb "$work/arvore" | cut -f1)
+sync
 t0=$(now)
-(cd "$work/app/temp_Trondel" && zip -r -q "$work/zip-r.zip" . -x 'XMLs_*.zip')
+(cd "$work/arvore" && zip -r -q -6 "$work/zip-r.zip" .)
 t_zip=$(secs "$t0" "$(now)")
 
 echo "documentos gerados: $n (geração $t_gen s); linhas listadas: $rows; arquivos XML: $files ($((bytes / 1048576)) MB)"
 cat "$work/export.log"
-printf 'T_fill   %8s s\nT_list   %8s s\nT_export %8s s  (pico de memória %d MB)\nT_zip    %8s s\n' \
-  "$t_fill" "$t_list" "$t_export" $((hwm / 1024)) "$t_zip"
-printf 'arquivo: %s MB   zip -r: %s MB\n' "$(du -m "$work"/out/*.zip | cut -f1)" "$(du -m "$work/zip-r.zip" | cut -f1)"
-awk -v e="$t_export" -v f="$t_fill" -v z="$t_zip" 'BEGIN { printf "(T_export - T_fill) / T_zip = %.2f\n", (e - f) / z }'
+printf 'T_fill   %8s s\nT_select %8s s  (o cliente mariadb lendo as duas colunas de XML)\nT_list   %8s s\n' \
+  "$t_fill" "$t_select" "$t_list"
+printf 'T_export %8s s  (pico de memória %d MB)\nT_zip    %8s s\n' "$t_export" $((hwm / 1024)) "$t_zip"
+printf 'arquivo: %s bytes   zip -r -6: %s bytes\n' "$(stat -c %s "$zip")" "$(stat -c %s "$work/zip-r.zip")"
+awk -v e="$t_export" -v f="$t_fill" -v z="$t_zip" 'BEGIN {
+  printf "espera do usuário: T_export = %.2f s   contra T_fill + T_zip = %.2f s\n", e, f + z
+  printf "(T_export - T_fill) / T_zip = %.2f\n", (e - f) / z }'
