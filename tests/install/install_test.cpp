@@ -92,8 +92,8 @@ TEST_F(DebianPackage, HoldsBothProgramsTheDesktopEntryAndTheManualWithTheLibrari
     for (const char* line : {"Package: trondel\n", "Architecture: amd64\n", "Section: utils\n"})
         EXPECT_NE(fields.out.find(line), std::string::npos) << fields.out;
     EXPECT_NE(fields.out.find("Version: " + std::string(TRONDEL_VERSION) + "\n"), std::string::npos);
-    // What the programs link, as dpkg-shlibdeps found it (the archive is written over zlib, not libzip).
-    for (const char* library : {"libmariadb3 ", "libqt6widgets6 ", "libqt6gui6 ", "libqt6core6 ", "zlib1g ",
+    // What the programs link, as dpkg-shlibdeps found it (the entries are deflated by libdeflate).
+    for (const char* library : {"libmariadb3 ", "libqt6widgets6 ", "libqt6gui6 ", "libqt6core6 ", "libdeflate0 ",
                                 "libstdc++6 ", "libc6 "})
         EXPECT_NE(fields.out.find(library), std::string::npos) << library << " missing in\n" << fields.out;
 
