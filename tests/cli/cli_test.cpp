@@ -42,14 +42,7 @@ protected:
     }
     std::string Dir() const { return "--dir '" + programa.Caminho() + "' "; }
     std::string W() const { return programa.Caminho() + "temp_Trondel/"; }
-    // What is left in the work folder besides its lock file.
-    std::vector<std::string> RestoDoTrabalho() const {
-        std::vector<std::string> r;
-        for (const auto& e : fs::directory_iterator(W()))
-            if (e.path().filename() != ".trava")
-                r.push_back(e.path().filename().string());
-        return r;
-    }
+    std::vector<std::string> RestoDoTrabalho() const { return test::RestoDoTrabalho(W()); }
     // trondel-cli started without a shell, its output into files named after n.
     pid_t Inicia(const std::vector<std::string>& args, int n = 0) {
         const std::string out = saida.Caminho() + "out" + std::to_string(n),

@@ -72,6 +72,24 @@ inline std::map<std::string, std::string> LeZip(const std::string& caminho) {
     return entradas;
 }
 
+// What is left in a work folder besides its lock file.
+inline std::vector<std::string> RestoDoTrabalho(const std::string& pastaTrabalho) {
+    std::vector<std::string> r;
+    for (const auto& e : std::filesystem::directory_iterator(pastaTrabalho))
+        if (e.path().filename() != ".trava")
+            r.push_back(e.path().filename().string());
+    return r;
+}
+
+// The search of branch 2 for May 2024 with the window's start-up boxes.
+inline TFiltrosPesquisa FiltrosMaio() {
+    TFiltrosPesquisa f;
+    f.filialId = 2;
+    f.dataInicio = "01/05/2024";
+    f.dataFim = "31/05/2024";
+    return f;
+}
+
 // `unzip -t` over the archive: true when every entry tests OK.
 inline bool UnzipTesta(const std::string& caminho) {
     return std::system(("unzip -tqq '" + caminho + "' >/dev/null 2>&1").c_str()) == 0;

@@ -129,14 +129,7 @@ protected:
         return job.GeraZip(somenteMarcados, opcoes);
     }
     std::string W() const { return programa.Caminho() + "temp_Trondel/"; }
-    // What is left in the work folder besides its lock file.
-    std::vector<std::string> RestoDoTrabalho() const {
-        std::vector<std::string> r;
-        for (const auto& e : fs::directory_iterator(W()))
-            if (e.path().filename() != ".trava")
-                r.push_back(e.path().filename().string());
-        return r;
-    }
+    std::vector<std::string> RestoDoTrabalho() const { return test::RestoDoTrabalho(W()); }
     // The files (not folders) of an archive, in name order.
     static std::vector<std::string> Arquivos(const std::string& zip) {
         std::vector<std::string> r;
@@ -161,14 +154,6 @@ protected:
     FrenteGravada frente;
     std::shared_ptr<IRecuperaCancelamento> recupera;
     TExportacaoXml::Opcoes opcoes;
-
-    static TFiltrosPesquisa Maio() {
-        TFiltrosPesquisa f;
-        f.filialId = 2;
-        f.dataInicio = "01/05/2024";
-        f.dataFim = "31/05/2024";
-        return f;
-    }
 };
 
 TEST_F(Exportacao, WritesStoredBytesPlusCrLfPacksThemAndCopiesTheArchive) {
@@ -232,7 +217,7 @@ TEST_F(Exportacao, NoXmlFileIsWrittenAndTheArchiveIsBuiltWhereItEndsUp) {
                           Caso{"window, another file system", outroSistema.Caminho(), false},
                           Caso{"command line, another file system", outroSistema.Caminho(), true}}) {
         SCOPED_TRACE(c.nome);
-        pesquisa.Pesquisar(Maio());
+        pesquisa.Pesquisar(FiltrosMaio());
         for (int i = 1; i <= 300; ++i)
             Insere({.chave = "K" + std::to_string(i), .aut = std::string(5000, 'x'), .id = i});
         frente.respostas = {c.pasta + "x.zip"};

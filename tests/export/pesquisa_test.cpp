@@ -20,13 +20,7 @@ protected:
         db.Admin().ExecuteScript(
             LeArquivo(std::string(TRONDEL_TEST_DATA) + "/export/busca-casos-limite.sql"));
     }
-    static TFiltrosPesquisa Maio() {
-        TFiltrosPesquisa f;
-        f.filialId = 2;
-        f.dataInicio = "01/05/2024";
-        f.dataFim = "31/05/2024";
-        return f;
-    }
+    static TFiltrosPesquisa Maio() { return FiltrosMaio(); }
     // "key:kind" of every listed row.
     std::set<std::string> Listados() {
         std::set<std::string> r;

@@ -11,10 +11,12 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +39,20 @@
 #include "settings/ProgramDir.h"
 
 namespace trondel::test {
+
+// Runs f on the first modal dialog that opens, from inside its event loop.
+inline void NoDialogo(std::function<void(QWidget*)> f) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, f] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            f(w);
+        }
+    });
+    timer->start();
+}
 
 // One application object for the whole test program (offscreen platform), under a locale that is
 // not Portuguese, so whatever Qt draws in Portuguese comes from the program itself.

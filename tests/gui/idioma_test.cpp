@@ -13,20 +13,6 @@
 namespace trondel::test {
 namespace {
 
-// Runs f on the first modal dialog that opens, from inside its event loop.
-void NoDialogo(std::function<void(QWidget*)> f) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, f] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            f(w);
-        }
-    });
-    timer->start();
-}
-
 QString SemAtalho(QString texto) {
     return texto.remove('&');
 }

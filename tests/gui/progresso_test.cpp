@@ -26,20 +26,6 @@ protected:
     }
 };
 
-// Runs f on the first modal dialog that opens, from inside its event loop.
-void NoDialogo(std::function<void(QWidget*)> f) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, f] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            f(w);
-        }
-    });
-    timer->start();
-}
-
 TEST_F(Progresso, WithoutAWindowHideAndAltF4CallsDoNothing) {
     TFProgresso::Ocultar(false);
     TFProgresso::Ocultar(true);
