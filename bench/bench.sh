@@ -99,21 +99,18 @@ t0=$(now)
 "$cli" "${args[0]}" "${args[1]}" listar "${args[@]:2}" --formato csv >"$work/listagem.csv"
 t_list=$(secs "$t0" "$(now)")
 
-# Peak memory: VmHWM of the running process, read until it ends (the mark only grows).
+# Peak memory: the process's maximum resident set, as the kernel accounts it when it ends (no polling
+# beside the export, which would take a core's share from it).
 t0=$(now)
-"$cli" "${args[0]}" "${args[1]}" exportar "${args[@]:2}" --destino "$work/out" >"$work/export.log" 2>&1 &
+/usr/bin/time -f '%M' -o "$work/hwm" "$cli" "${args[0]}" "${args[1]}" exportar "${args[@]:2}" \
+  --destino "$work/out" >"$work/export.log" 2>&1 &
 pid=$!
-hwm=0
-while kill -0 "$pid" 2>/dev/null; do
-  v=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$pid/status" 2>/dev/null || true)
-  [ -n "$v" ] && [ "$v" -gt "$hwm" ] && hwm=$v
-  sleep 0.02
-done
 status=0
 wait "$pid" || status=$?
 # 4: written, with documents left out (cancellations the demo's authority cannot give).
 [ "$status" = 0 ] || [ "$status" = 4 ] || { cat "$work/export.log" >&2; exit 1; }
 t_export=$(secs "$t0" "$(now)")
+hwm=$(tail -1 "$work/hwm")
 sync
 
 zip=$(ls "$work"/out/XMLs_*.zip)
