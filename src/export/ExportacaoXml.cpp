@@ -1,10 +1,6 @@
 #include "export/ExportacaoXml.h"
 
-#include <cerrno>
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <set>
 #include <stdexcept>
@@ -18,8 +14,6 @@
 #include "settings/ProgramDir.h"
 
 namespace trondel {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -245,21 +239,15 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
     if (!FPesquisa.TemListagem())
         throw std::logic_error("Não há pesquisa para exportar.");
 
-    // A private folder under the work folder, with the layout inside.
+    // A private folder under the work folder. No file is written for the XMLs (their bytes go straight
+    // into the archive), so the layout exists only as the archive's folder entries.
     const std::string w = PastaTrabalho(o);
     std::unique_ptr<TPastaExecucao> pasta;
-    std::error_code ec;
     try {
         pasta = std::make_unique<TPastaExecucao>(w);
-        for (const auto& p : PastasLayout())
-            if (!ec)
-                fs::create_directories(pasta->Caminho() + p, ec);
     } catch (const std::system_error& e) {
-        ec = e.code();
-    }
-    if (ec) {
         MensagemErro("Não foi possível criar os diretórios de trabalho em \"" + w +
-                     "\"\r\nErro original: " + ec.message());
+                     "\"\r\nErro original: " + e.code().message());
         return saida;
     }
 
