@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QTimer>
 
-#include <charconv>
 #include <memory>
 
 #include "app/FTrondel.h"
@@ -35,15 +34,6 @@ bool Opcao(const char* nome, int argc, char** argv, int& i, std::optional<std::s
     return false;
 }
 
-std::optional<int> Filial(const std::string& texto) {
-    int id = 0;
-    const char* fim = texto.data() + texto.size();
-    const auto [p, erro] = std::from_chars(texto.data(), fim, id);
-    if (erro != std::errc() || p != fim || id <= 0)
-        return std::nullopt;
-    return id;
-}
-
 } // namespace
 
 TArgumentos LeArgumentos(int argc, char** argv) {
@@ -65,7 +55,7 @@ TLeituraSelecao LeSelecaoInicial(const TArgumentos& args) {
     TLeituraSelecao r;
     auto avisa = [&r](const std::string& texto) { r.aviso += (r.aviso.empty() ? "" : "\r\n") + texto; };
     if (args.filial) {
-        if (const auto id = Filial(*args.filial))
+        if (const auto id = FilialArgumento(*args.filial))
             r.selecao.filialId = *id;
         else
             avisa("Filial inválida: " + *args.filial);

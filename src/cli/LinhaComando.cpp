@@ -1,7 +1,6 @@
 #include "cli/LinhaComando.h"
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 #include <iomanip>
 #include <set>
@@ -111,11 +110,10 @@ std::vector<std::string> Lista(const std::string& texto) {
 }
 
 int Filial(const std::string& texto) {
-    int v = 0;
-    const auto r = std::from_chars(texto.data(), texto.data() + texto.size(), v);
-    if (texto.empty() || r.ec != std::errc() || r.ptr != texto.data() + texto.size() || v <= 0)
+    const auto id = FilialArgumento(texto);
+    if (!id)
         throw EFiltro("Filial inválida: " + texto);
-    return v;
+    return *id;
 }
 
 std::string Csv(const std::string& campo) {

@@ -1,5 +1,6 @@
 #include "export/PesquisaDocumentos.h"
 
+#include <charconv>
 #include <stdexcept>
 
 #include "framework/UserInteraction.h"
@@ -81,6 +82,15 @@ std::optional<std::string> DataArgumento(const std::string& texto) {
     if (janela.size() != 10 || !LeData(janela))
         return std::nullopt;
     return janela;
+}
+
+std::optional<int> FilialArgumento(const std::string& texto) {
+    int id = 0;
+    const char* fim = texto.data() + texto.size();
+    const auto [p, erro] = std::from_chars(texto.data(), fim, id);
+    if (texto.empty() || erro != std::errc() || p != fim || id <= 0)
+        return std::nullopt;
+    return id;
 }
 
 std::optional<TAvisoFiltro> ValidaFiltros(const TFiltrosPesquisa& f) {

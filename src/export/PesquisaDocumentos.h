@@ -46,6 +46,8 @@ std::optional<TDateTime> LeData(const std::string& texto);
 // A date as the command lines take it (AAAA-MM-DD or DD/MM/AAAA) in the window's dd/mm/yyyy; nothing
 // when it is neither or names no day.
 std::optional<std::string> DataArgumento(const std::string& texto);
+// A branch code as the command lines take it: a positive decimal number, nothing else.
+std::optional<int> FilialArgumento(const std::string& texto);
 
 // One listing row for display. The XML bodies stay on the server: a grid of tens of thousands of
 // rows must not hold every XML, so only whether each XML is present comes along.
