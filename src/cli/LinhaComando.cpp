@@ -378,7 +378,7 @@ int ExecutaLinhaComando(int argc, char** argv, std::ostream& out, std::ostream& 
     }
     if (!a.pasta.empty())
         SetProgramDir(a.pasta);
-    SetUserInteraction(std::make_shared<TInteracaoTerminal>(out, err));
+    SetUserInteraction(std::make_shared<TInteracaoTerminal>(out, err, isatty(STDERR_FILENO)));
     // The filters and the folders need no server: a problem is told before connecting, not after a
     // whole export.
     if (a.comando != "filiais") {
@@ -388,14 +388,12 @@ int ExecutaLinhaComando(int argc, char** argv, std::ostream& out, std::ostream& 
         }
     }
     if (a.comando == "exportar") {
-        TExportacaoXml::Opcoes o;
-        const std::string trabalho = TExportacaoXml::PastaTrabalho(o);
+        // The work folder, or the folder it will be made in.
+        const std::string trabalho = TExportacaoXml::PastaTrabalho({});
         std::error_code ec;
-        const std::string programa =
-            trabalho.substr(0, trabalho.size() - std::string("temp_Trondel/").size());
         for (const auto& problema :
              {ProblemaPastaGravavel(a.destino),
-              ProblemaPastaGravavel(std::filesystem::exists(trabalho, ec) ? trabalho : programa)}) {
+              ProblemaPastaGravavel(std::filesystem::exists(trabalho, ec) ? trabalho : ProgramDir())}) {
             if (problema) {
                 err << *problema << std::endl;
                 return SaidaErro;

@@ -64,7 +64,8 @@ bool TInteracaoTerminal::AskYesNo(const std::string&, const std::string& text, M
 }
 
 void TInteracaoTerminal::Wait(int ms) {
-    FErr << "Aguardando " << ms / 1000.0 << " s antes de consultar o cancelamento..." << std::endl;
+    if (!FLinhaDeProgresso)
+        FErr << "Aguardando " << ms / 1000.0 << " s antes de consultar o cancelamento..." << std::endl;
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 

@@ -18,7 +18,9 @@ std::string LinhasTerminal(const std::string& texto);
 // asked only when stdin is a terminal (otherwise the answer is No).
 class TInteracaoTerminal : public IUserInteraction {
 public:
-    TInteracaoTerminal(std::ostream& out, std::ostream& err) : FOut(out), FErr(err) {}
+    // With a progress line on stderr (a terminal), the export's own line tells each wait.
+    TInteracaoTerminal(std::ostream& out, std::ostream& err, bool linhaDeProgresso = false)
+        : FOut(out), FErr(err), FLinhaDeProgresso(linhaDeProgresso) {}
     void ShowMessage(const std::string& title, const std::string& text, MessageIcon icon) override;
     bool AskYesNo(const std::string& title, const std::string& text, MessageIcon icon,
                   bool yesIsDefault) override;
@@ -27,6 +29,7 @@ public:
 private:
     std::ostream& FOut;
     std::ostream& FErr;
+    bool FLinhaDeProgresso;
 };
 
 // The export's front end on the terminal: the chosen folder replaces the save dialog; progress goes

@@ -73,6 +73,12 @@ const std::string& Texto(const SqlRowSource& linha, size_t i) {
     return v.IsString() ? std::get<std::string>(v.Raw()) : vazio;
 }
 
+// The archive could not reach the chosen folder: the box, then the export is abandoned.
+void ErroCopia(const std::exception& e) {
+    MensagemErro("Não foi possível copiar o zip para o local indicado.\r\nErro original: " +
+                 std::string(e.what()));
+}
+
 std::string ComBarra(const std::string& pasta) {
     return pasta.empty() || pasta.back() == '/' ? pasta : pasta + "/";
 }
@@ -261,8 +267,7 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
         try {
             noDestino = std::make_unique<TArquivoTemporario>(ComBarra(*pastaConhecida) + nomeZip);
         } catch (const std::exception& e) {
-            MensagemErro("Não foi possível copiar o zip para o local indicado.\r\nErro original: " +
-                         std::string(e.what()));
+            ErroCopia(e);
             return saida;
         }
     }
@@ -404,8 +409,7 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
         else
             PublicaArquivo(arquivoZip, destino);
     } catch (const std::exception& e) {
-        MensagemErro("Não foi possível copiar o zip para o local indicado.\r\nErro original: " +
-                     std::string(e.what()));
+        ErroCopia(e);
         return saida;
     }
 

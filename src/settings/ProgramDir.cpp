@@ -55,7 +55,9 @@ std::string UserProgramDir() {
     else
         base = std::filesystem::path(HomeFolder()) / ".config";
     const std::filesystem::path folder = base / "trondel";
-    MakePrivateFolders(folder);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) // asked on every settings read: no mkdir each time
+        MakePrivateFolders(folder);
     return WithSlash(folder.string());
 }
 
