@@ -1,0 +1,7 @@
+#include "framework/Factory.h"
+
+namespace trondel {
+
+void RegistrarFilial() {}
+
+} // namespace trondel

@@ -1,0 +1,7 @@
+#include "framework/Factory.h"
+
+namespace trondel {
+
+void RegistrarPosCancelamento() {}
+
+} // namespace trondel
