@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -66,8 +67,19 @@ public:
     virtual void SetAliqCofins(Currency Value) = 0;
     virtual std::string GetPsiNomEst() const = 0;
     virtual void SetPsiNomEst(const std::string& Value) = 0;
+    virtual std::string GetVersaoNFe() const = 0;
+    virtual void SetVersaoNFe(const std::string& Value) = 0;
+    virtual std::string GetNFeAmbConting() const = 0;
+    virtual void SetNFeAmbConting(const std::string& Value) = 0;
+    virtual std::string GetAguardarRetNFe() const = 0;
+    virtual void SetAguardarRetNFe(const std::string& Value) = 0;
 };
 using IFilialPtr = std::shared_ptr<IFilial>;
+
+// NF-e layout version of a branch's configuration, stored as "2.00" or "3.10".
+enum TVersaoNFe : uint8_t { ve200, ve310 };
+// DANFE layout, stored as 1 (portrait) or 2 (landscape).
+enum TTipoDanfe : uint8_t { tdRetrato, tdPaisagem };
 
 // The NF-e configuration of a branch (filial_config_nfe).
 class IFilialConfigNFe : public virtual IBaseIntf {
@@ -82,6 +94,38 @@ public:
     // 0 or 1 (1: the issuer is named by the branch's PsiNomEst).
     virtual int GetTipoNomeFilial() const = 0;
     virtual void SetTipoNomeFilial(int Value) = 0;
+    // 1 production, 2 homologation.
+    virtual uint8_t GetAmbienteNFe() const = 0;
+    virtual void SetAmbienteNFe(uint8_t Value) = 0;
+    virtual int GetNumNotaHomolog() const = 0;
+    virtual void SetNumNotaHomolog(int Value) = 0;
+    virtual TVersaoNFe GetVersaoNFe() const = 0;
+    virtual void SetVersaoNFe(TVersaoNFe Value) = 0;
+    virtual TTipoDanfe GetTipoDanfe() const = 0;
+    virtual void SetTipoDanfe(TTipoDanfe Value) = 0;
+    virtual bool GetAguardarRetNFe() const = 0;
+    virtual void SetAguardarRetNFe(bool Value) = 0;
+    virtual bool GetImprimirPmcDanfe() const = 0;
+    virtual void SetImprimirPmcDanfe(bool Value) = 0;
+    virtual int GetTempoAguardarRetNFe() const = 0;
+    virtual void SetTempoAguardarRetNFe(int Value) = 0;
+    virtual std::string GetFraseNFe() const = 0;
+    virtual void SetFraseNFe(const std::string& Value) = 0;
+    virtual bool GetHabilitarManifDest() const = 0;
+    virtual void SetHabilitarManifDest(bool Value) = 0;
+    // Days of warning before the certificate expires.
+    virtual int GetQtdDiasAvisoVencCertif() const = 0;
+    virtual void SetQtdDiasAvisoVencCertif(int Value) = 0;
+    virtual bool GetEnviarNFeModoSincrono() const = 0;
+    virtual void SetEnviarNFeModoSincrono(bool Value) = 0;
+    virtual bool GetImpDanfeAlfabetica() const = 0;
+    virtual void SetImpDanfeAlfabetica(bool Value) = 0;
+    virtual bool GetIdentContador() const = 0;
+    virtual void SetIdentContador(bool Value) = 0;
+    virtual bool GetEnviarCest() const = 0;
+    virtual void SetEnviarCest(bool Value) = 0;
+    virtual bool GetBloqVndCnpjRemDestIgual() const = 0;
+    virtual void SetBloqVndCnpjRemDestIgual(bool Value) = 0;
 };
 using IFilialConfigNFePtr = std::shared_ptr<IFilialConfigNFe>;
 

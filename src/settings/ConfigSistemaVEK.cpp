@@ -144,6 +144,10 @@ int TConfigSistemaVEK::TentativasNTP() {
     return LerInteiro("ntp", "tentativas", TDateTimeUTC::TentativasPadrao);
 }
 
+std::string TConfigSistemaVEK::ChaveCifra() {
+    return LerString("cifra", "chave", "");
+}
+
 std::string LojasLeramDaFilial(int filialId) {
     static const char simbolos[] = "@#$&+-!()={}[]<>;:";
     if (filialId == 1)

@@ -39,6 +39,9 @@ public:
     static int PortaNTP();
     static int TimeoutNTP();
     static int TentativasNTP();
+
+    // [cifra] chave: the key of the back office's stored-text cipher. No default: empty when unset.
+    static std::string ChaveCifra();
 };
 
 // The one-character code of a branch id; raises for 80 and above.
