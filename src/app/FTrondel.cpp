@@ -25,6 +25,8 @@
 #include "app/GradeNotas.h"
 #include "app/InteracaoQt.h"
 #include "app/TextoBanco.h"
+#include "framework/TextHelpers.h"
+#include "settings/ConfigSistemaVEK.h"
 
 static void IniciaRecursos() {
     Q_INIT_RESOURCE(trondel);
@@ -287,13 +289,22 @@ bool TFTrondel::FormCreate() {
     try {
         FPesquisa = std::make_unique<TPesquisaDocumentos>(ConectaBancoDeDados());
         CarregaFiliais();
-        // The installation's NFC-e configuration and emission service come with the tax-authority
-        // services; nothing is read for them yet.
-        return true;
     } catch (const std::exception& e) {
         FPesquisa.reset();
         MensagemErro(std::string("Erro ao conectar ao banco de dados.\r\n") + e.what());
         return false;
+    }
+    CarregaFilialNFCe();
+    return true;
+}
+
+void TFTrondel::CarregaFilialNFCe() {
+    // The export works without it (it only serves the NFC-e lookups): a failure is told, not fatal.
+    FFilialNFCe.reset();
+    try {
+        FFilialNFCe = TFilialNFCeDao::GetFilialNFCe(StrToInt(TConfigSistemaVEK::CodigoFilial()));
+    } catch (const std::exception& e) {
+        MensagemErro(std::string("Erro ao carregar a configuração de NFC-e da filial.\r\n") + e.what());
     }
 }
 

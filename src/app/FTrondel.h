@@ -9,6 +9,7 @@
 #include "app/SelecaoInicial.h"
 #include "export/ExportacaoXml.h"
 #include "export/PesquisaDocumentos.h"
+#include "fiscal/FilialNFCe.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -50,6 +51,9 @@ public:
     // The branch and period of the command line: chosen, then searched once when a branch was given.
     // A branch the list lacks is warned about and leaves the combo empty (and nothing is searched).
     void PesquisaInicial(const TSelecaoInicial& selecao);
+    // The installation branch's NFC-e configuration, read at start; none when the branch has none
+    // (or its reading failed, which was shown).
+    IFilialNFCePtr FilialNFCe() const { return FFilialNFCe; }
     // The recovery of missing cancellation XMLs the export uses (tests put a recorder here).
     void DefineRecuperaCancelamento(std::shared_ptr<IRecuperaCancelamento> recupera);
 
@@ -125,6 +129,7 @@ private:
     TFiltrosPesquisa Filtros() const;
     void FocaCampo(TCampoFiltro campo);
     void CarregaFiliais();
+    void CarregaFilialNFCe();
     void AbreListagem();
     void DescartaListagem();
     void DestacaTitulo(const std::string& campo);
@@ -136,6 +141,7 @@ private:
     TDesenhoGrade* FDesenho;
     std::unique_ptr<TPesquisaDocumentos> FPesquisa;
     std::shared_ptr<IRecuperaCancelamento> FRecupera;
+    IFilialNFCePtr FFilialNFCe;
     QWidget* FCliente = nullptr;
     std::vector<TAncorado> FAncorados;
     bool FOcupado = false;        // an export or bulk marking is running

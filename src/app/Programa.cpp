@@ -11,6 +11,7 @@
 #include "db/DmGerente.h"
 #include "db/ModulosAdicionais.h"
 #include "export/PesquisaDocumentos.h"
+#include "fiscal/RegistroFiscal.h"
 #include "settings/ConnectionInfo.h"
 #include "settings/ProgramDir.h"
 
@@ -76,6 +77,7 @@ TLeituraSelecao LeSelecaoInicial(const TArgumentos& args) {
 }
 
 int ExecutaPrograma(int argc, char** argv) {
+    RegistrarEntidadesFiscais();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Trondel");
     IniciaIdioma();

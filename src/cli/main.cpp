@@ -7,6 +7,7 @@
 
 #include "cli/LinhaComando.h"
 #include "export/LimpezaInterrupcao.h"
+#include "fiscal/RegistroFiscal.h"
 
 namespace {
 
@@ -32,5 +33,6 @@ void TrataInterrupcoes() {
 
 int main(int argc, char** argv) {
     TrataInterrupcoes();
+    trondel::RegistrarEntidadesFiscais();
     return trondel::ExecutaLinhaComando(argc, argv, std::cout, std::cerr);
 }

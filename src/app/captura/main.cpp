@@ -22,6 +22,7 @@
 #include "app/InteracaoQt.h"
 #include "app/Programa.h"
 #include "db/DmGerente.h"
+#include "fiscal/RegistroFiscal.h"
 #include "settings/ProgramDir.h"
 
 namespace {
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
     auto caixas = std::make_shared<CaixasNoTerminal>();
     trondel::DefineCaixasMensagem(caixas);
     trondel::SetUserInteraction(std::make_shared<trondel::TInteracaoQt>());
+    trondel::RegistrarEntidadesFiscais();
     trondel::CriarDmGerente();
 
     int resultado = 1;
