@@ -31,5 +31,6 @@ demo_configuracao() {
       "$(hex "$host")" "$(hex trondel_demo)" "$(hex "$user")" "$(hex "$TRONDEL_DB_PASSWORD")" "$(hex "$port")" \
       "$(hex latin1)" >"$pasta/connection.conf"
   )
-  printf '[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=%s\r\n' "$filial" >"$pasta/sistema_vek.ini"
+  # The cipher key the demo generator enciphered the stored passwords with (kChaveCifraDemo).
+  printf '[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=%s\r\n[cifra]\r\nchave=dEm0Tr\r\n' "$filial" >"$pasta/sistema_vek.ini"
 }

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "Chaves.h"
+#include "ConfiguracaoFiscal.h"
 #include "LoteInsercao.h"
 #include "settings/ConfigSistemaVEK.h"
 
@@ -308,17 +309,20 @@ void GravaFiliais(SqlConnection& cx, const Cadastros& c, int filialDemo) {
         {filialDemo, demo.cnpj, "LOJA", demo.cnpj + "/" + std::to_string(filialDemo), lojas});
 
     LoteInsercao nfce(cx, "filial_config_nfce",
-                      {"filial_id", "ident_ambiente", "ident_csc", "csc", "caminho_copia_seguranca",
-                       "validacao_venda_balcao", "lojas_leram"});
+                      {"filial_id", "ident_ambiente", "ident_csc", "csc", "ident_csc_homolog", "csc_homolog",
+                       "senha_contingencia", "caminho_copia_seguranca", "validacao_venda_balcao",
+                       "lojas_leram"});
     LoteInsercao nfe(cx, "filial_config_nfe",
                      {"filial_id", "ambiente_nfe", "versao_nfe", "tipo_danfe", "tempo_aguardar_ret_nfe",
                       "frase_nfe", "qtd_dias_aviso_venc_certif", "lojas_leram"});
     for (const Filial& f : c.filiais) {
         if (f.escritorio || f.apagada)
             continue;
-        // A demo token, not a secret of any real branch.
-        nfce.Linha(
-            {f.id, 1, 1, "DEMO0000TRONDEL0000CSC0000000" + std::to_string(f.id), "C:\\NFCe", "N", lojas});
+        // Demo tokens and password, not secrets of any real branch; homologation environment.
+        const std::string n = std::to_string(f.id);
+        nfce.Linha({f.id, 2, 1, "DEMO0000TRONDEL0000CSC0000000" + n, 1, "DEMO0000TRONDEL0000CSCHOMOLOG" + n,
+                    f.id == filialDemo ? Variant(CifrarTexto("contingencia" + n, kChaveCifraDemo)) : Nulo(),
+                    "C:\\NFCe", "N", lojas});
         nfe.Linha({f.id, 1, "4.00", 1, 5, Texto("Documento emitido pela retaguarda das Farmácias Trondel."),
                    30, lojas});
     }
@@ -327,8 +331,9 @@ void GravaFiliais(SqlConnection& cx, const Cadastros& c, int filialDemo) {
     cx.Execute("INSERT INTO nfe_util_uf_ws (uf, ws_emissao_nfe, ws_emissao_nfce, ws_contingencia_scan, "
                "ws_contingencia_svc, ws_emissao_manif_dest, ws_emissao_cce, ws_inutilizacao_numero_nfe, "
                "lojas_leram) "
-               "VALUES ('SP', 'SP', 'SP', 'SCAN', 'SVC-AN', 'AN', 'SP', 'SP', ?)",
-               {lojas});
+               "VALUES (?, ?, ?, 'SCAN', 'SVC-AN', 'AN', ?, ?, ?)",
+               {demo.end.uf, demo.end.uf, demo.end.uf, demo.end.uf, demo.end.uf, lojas});
+    GravaCertificadoDemo(cx, demo, lojas);
 }
 
 void GravaReferencias(SqlConnection& cx, const Cadastros& c, int filialDemo) {

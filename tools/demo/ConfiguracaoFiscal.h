@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "Modelo.h"
+#include "mysql/SqlConnection.h"
+
+namespace trondel::demo {
+
+// The demo's key of the stored-text cipher; scripts/demo-lib.sh writes the same one as
+// [cifra] chave into the demo's sistema_vek.ini.
+extern const char* const kChaveCifraDemo;
+
+// The back office's enciphering direction (the program only deciphers): a random seed as the
+// first pair, then per character (previous pair + code) mod 255 XOR the next key character.
+std::string CifrarTexto(const std::string& texto, const std::string& chave);
+
+std::string Base64(const std::string& bytes);
+
+// The demo branch's certificate row: our own self-signed test certificate (certificado-demo.pfx
+// beside this file), its password enciphered with the demo key.
+void GravaCertificadoDemo(SqlConnection& conexao, const Filial& filial, const std::string& lojasLeram);
+
+} // namespace trondel::demo
