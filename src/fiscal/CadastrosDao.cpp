@@ -1,6 +1,7 @@
 #include "fiscal/CadastrosClass.h"
 
 #include "fiscal/BaseDao.h"
+#include "fiscal/CidadeIBGE.h"
 
 namespace trondel {
 
@@ -102,11 +103,6 @@ const char* LetraSerie(TTipoNota tipo) {
     return "R";
 }
 
-// The counterpart's city, read by the branch layer's city reader.
-ICidadeIBGEPtr LerCidade(int) {
-    return nullptr;
-}
-
 // Fills what the three counterparts share; CnpjCpf is chosen by the caller.
 template <class T>
 void MapearContraparte(T& c, const SqlRowSource& r, const char* colunaId, const char* colunaNome) {
@@ -122,7 +118,7 @@ void MapearContraparte(T& c, const SqlRowSource& r, const char* colunaId, const 
     c.SetTelefone(Texto(r, "telefone"));
     const int cidadeId = Inteiro(r, "cidade_id");
     if (cidadeId != 0)
-        c.SetCidadeIBGE(LerCidade(cidadeId));
+        c.SetCidadeIBGE(TCidadeIBGEDao::GetPorId(cidadeId));
 }
 
 const char* const kColunasEndereco =

@@ -1,5 +1,6 @@
 #include "ApoioFiscal.h"
 #include "fiscal/CadastrosIntf.h"
+#include "fiscal/FilialIntf.h"
 
 namespace trondel::test {
 
@@ -117,11 +118,15 @@ TEST_F(CadastrosTest, ContrapartesComDocumentoPeloTipoDePessoa) {
         " (2,'Loja "
         "Ltda','J','12345678909','11222333000181',NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,'N'),"
         " (3,'Apagado','F','1',NULL,NULL,NULL,0,NULL,NULL,0,NULL,NULL,NULL,'S');"
+        "INSERT INTO cidade (cidade_id, nome_cidade, cod_cidade_ibge, uf, apagado) VALUES"
+        " (40,'Olinda','2609600','PE','N'),(41,'Apagada','1','PE','S');"
         "INSERT INTO fornece (fornece_id, razao, fantasia, cnpj, ender, numero, cidade, uf, apagado) VALUES"
         " (4,'Distribuidora SA','Dist','44555666000199','Av B',200,'Olinda','PE','N'),"
         " (5,'Apagado',NULL,NULL,NULL,0,NULL,NULL,'S');"
+        "UPDATE fornece SET cidade_id = 40 WHERE fornece_id = 4;"
         "INSERT INTO empresa (empresa_id, razao, cnpj, inscr, numero, apagado) VALUES"
-        " (6,'Hospital X','77888999000155','123',NULL,'N'),(7,'Apagada',NULL,NULL,0,'S');");
+        " (6,'Hospital X','77888999000155','123',NULL,'N'),(7,'Apagada',NULL,NULL,0,'S');"
+        "UPDATE empresa SET cidade_id = 41 WHERE empresa_id = 6;");
 
     auto ana = TClienteDao::GetCliente(1);
     ASSERT_TRUE(ana);
@@ -151,6 +156,8 @@ TEST_F(CadastrosTest, ContrapartesComDocumentoPeloTipoDePessoa) {
     EXPECT_EQ(f->GetCnpjCpf(), "44555666000199");
     EXPECT_EQ(f->GetNumero(), 200);
     EXPECT_EQ(f->GetCidade(), "Olinda");
+    ASSERT_TRUE(f->GetCidadeIBGE());
+    EXPECT_EQ(f->GetCidadeIBGE()->GetCodCidadeIbge(), "2609600");
     EXPECT_FALSE(TForneceDao::GetFornece(5));
 
     auto e = TEmpresaDao::GetEmpresa(6);
@@ -159,6 +166,7 @@ TEST_F(CadastrosTest, ContrapartesComDocumentoPeloTipoDePessoa) {
     EXPECT_EQ(e->GetCnpjCpf(), "77888999000155");
     EXPECT_EQ(e->GetInscr(), "123");
     EXPECT_EQ(e->GetNumero(), 0);
+    EXPECT_FALSE(e->GetCidadeIBGE()); // its city row is deleted
     EXPECT_FALSE(TEmpresaDao::GetEmpresa(7));
     EXPECT_FALSE(TEmpresaDao::GetEmpresa(99));
 }
