@@ -1,4 +1,6 @@
 #include "fiscal/CadastrosClass.h"
+#include "fiscal/PafNotaFiscal.h"
+#include "fiscal/VolmeraDocumentoFiscal.h"
 #include "framework/Factory.h"
 
 namespace trondel {
@@ -13,6 +15,8 @@ void RegistrarPosCancelamento() {
     TFactory::RegisterEntity<TFornece>("Fornece");
     TFactory::RegisterEntity<TEmpresa>("Empresa");
     TFactory::RegisterEntity<TOperacaoFiscal>("OperacaoFiscal");
+    TFactory::RegisterEntity<TVolmeraDocumentoFiscal>("VolmeraDocumentoFiscal");
+    TFactory::RegisterEntity<TPafNotaFiscal>("PafNotaFiscal");
 }
 
 } // namespace trondel
