@@ -6,6 +6,7 @@
 #include "fiscal/ManifestoDestinatario.h"
 #include "fiscal/NotaFiscalItemExDao.h"
 #include "fiscal/NotaFiscalPgtosExDao.h"
+#include "fiscal/PosCancelamento.h"
 #include "mysql/SqlConnection.h"
 #include "settings/ConfigSistemaVEK.h"
 
@@ -413,13 +414,24 @@ bool TNotaFiscalExDao::GravarCancelamento(const INotaFiscalExPtr& NotaFiscal, bo
     if (linhas == 1) {
         if (!NotaFiscal->GetXmlCancNfe().empty())
             resultado = GravarXmlCancelamento(NotaFiscal);
+        // These run whatever became of the XML.
         NotaFiscal->SetCancelada(true);
+        RegistrarVolmeraCancelamento(NotaFiscal);
+        AtualizarPafNotaFiscal(NotaFiscal);
     }
     if (AtualizarTotalDiario && resultado && NotaFiscal->GetTipoNota() == tnVendaConsumidor &&
         NotaFiscal->GetStatusNfe() == snProcessada)
         TNotaFiscalPgtosExDao::EstornarTotalDiario(NotaFiscal->GetNotaFiscalId(), filialId,
                                                    NotaFiscal->GetDataEmissao());
     return resultado;
+}
+
+void TNotaFiscalExDao::RegistrarVolmeraCancelamento(const INotaFiscalExPtr& NotaFiscal) {
+    TPosCancelamento::RegistrarVolmeraCancelamento(NotaFiscal);
+}
+
+void TNotaFiscalExDao::AtualizarPafNotaFiscal(const INotaFiscalExPtr& NotaFiscal) {
+    TPosCancelamento::AtualizarPafNotaFiscal(NotaFiscal);
 }
 
 bool TNotaFiscalExDao::GravarXmlCancelamento(const INotaFiscalExPtr& NotaFiscal) {

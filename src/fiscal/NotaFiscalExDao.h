@@ -39,6 +39,11 @@ public:
     // REPLACE into xml_nfe_canc on the main connection; true only for exactly one affected row.
     static bool GravarXmlCancelamento(const INotaFiscalExPtr& NotaFiscal);
 
+    // The follow-ups a stored cancellation starts: the document-storage add-on's row and the
+    // fiscal-audit copy.
+    static void RegistrarVolmeraCancelamento(const INotaFiscalExPtr& NotaFiscal);
+    static void AtualizarPafNotaFiscal(const INotaFiscalExPtr& NotaFiscal);
+
     static std::string SelectText();
 
 private:

@@ -12,6 +12,7 @@ class NotaFiscalCancelamento : public NotaFiscalDbTest {
 protected:
     void SetUp() override {
         NotaFiscalDbTest::SetUp();
+        IniciarModuloVolmera(); // started with the program; the cancellation's follow-ups use it
         Nota(1, "V", "status_nfe, modelo", "'P', '55'");
         Nota(2, "F", "status_nfe, modelo, hora_saida", "'P', '65', '14:00:00'");
         Sql("INSERT INTO tipospgto_nfe (tipospgto_nfe_id, cod_meio_pgto, descricao) VALUES (1, '01', "
