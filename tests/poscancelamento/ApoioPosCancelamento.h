@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ApoioFiscal.h"
+#include "fiscal/BaseDao.h"
+#include "fiscal/NotaFiscalExIntf.h"
+
+namespace trondel::test {
+
+// A cancelled document of branch 12 as the cancellation leaves it in memory.
+inline INotaFiscalExPtr NotaCancelada(const std::string& modelo, TStatusNfe status, uint8_t ambiente,
+                                      bool conferida = false) {
+    auto nota = TBaseDao::Criar<INotaFiscalEx>("NotaFiscalVendaConsumidor");
+    auto filial = TBaseDao::Criar<IFilial>("Filial");
+    filial->SetFilialId(12);
+    nota->SetFilial(filial);
+    nota->SetNotaFiscalId(500);
+    nota->SetNumNota(123);
+    nota->SetModelo(modelo);
+    nota->SetStatusNfe(status);
+    nota->SetAmbienteNfe(ambiente);
+    nota->SetCancelada(true);
+    nota->SetConferida(conferida);
+    return nota;
+}
+
+} // namespace trondel::test
