@@ -187,6 +187,73 @@ TEST_F(NotaFiscalEntidade, ConsumidorNaoLeODestinatarioEOBaseNaoSabeLer) {
     EXPECT_THROW(base->GetCnpjDest(), EAbstractError);
 }
 
+TEST_F(NotaFiscalEntidade, CstsDePisCofinsECsosnPeloSentidoEPeloRegimeDaFilial) {
+    auto produto = std::make_shared<TProduto>();
+    produto->SetCstPis("01");
+    produto->SetCstCofins("02");
+    produto->SetCstPisEnt("50");
+    produto->SetCsosn("102");
+    struct Caso {
+        const char* classe;
+        int regime;
+        const char* pis;
+        const char* cofins;
+        const char* csosn;
+    } casos[] = {
+        {"NotaFiscalVenda", 1, "01", "02", "102"},   {"NotaFiscalVenda", 3, "01", "02", ""},
+        {"NotaFiscalEntrada", 0, "99", "99", "102"}, {"NotaFiscalEntrada", 1, "99", "99", "102"},
+        {"NotaFiscalEntrada", 2, "70", "70", ""},    {"NotaFiscalEntrada", 3, "50", "50", ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.classe) + " " + std::to_string(c.regime));
+        Sql("UPDATE filial SET cod_regime_tribut = " + std::to_string(c.regime));
+        auto nota = Nova<INotaFiscalEx>(c.classe);
+        nota->SetFilial(TFilialDao::GetFilial(12));
+        ASSERT_TRUE(nota->GetFilial());
+        auto item = ItemComCfop();
+        item->SetProduto(produto);
+        nota->AddItem(item);
+        EXPECT_EQ(item->GetCstPis(), c.pis);
+        EXPECT_EQ(item->GetCstCofins(), c.cofins);
+        EXPECT_EQ(item->GetCsosn(), c.csosn);
+        item->SetCstPis("08");
+        EXPECT_EQ(item->GetCstPis(), "08");
+    }
+}
+
+TEST_F(NotaFiscalEntidade, RazaoDoEmitentePelaSerieEPelaConfiguracaoDaFilial) {
+    Sql("INSERT INTO series (series_id, operacao_nota, serie, utilizar_nfe) VALUES (1, 'V', '1', 'S');"
+        "INSERT INTO filial_config_nfe (filial_id, tipo_nome_filial) VALUES (12, 1)");
+    auto venda = Nova<INotaFiscalEx>("NotaFiscalVenda");
+    venda->SetFilial(TFilialDao::GetFilial(12));
+    EXPECT_EQ(venda->GetRazaoEmit(), "DROGARIA DOZE"); // no series
+    venda->SetSerieOp(TSerieDao::GetSerie(tnVenda));
+    ASSERT_TRUE(venda->GetSerieOp());
+    EXPECT_EQ(venda->GetRazaoEmit(), "DOZE FARMA");
+    Sql("UPDATE filial_config_nfe SET tipo_nome_filial = 0");
+    EXPECT_EQ(venda->GetRazaoEmit(), "DROGARIA DOZE");
+    venda->SetRazaoEmit("RAZAO GRAVADA");
+    EXPECT_EQ(venda->GetRazaoEmit(), "RAZAO GRAVADA");
+    EXPECT_EQ(venda->GetCnpjEmit(), "11222333000144");
+}
+
+TEST_F(NotaFiscalEntidade, CreditoDoSimplesNacionalPorItem) {
+    auto nota = Nova<INotaFiscalEx>("NotaFiscalVenda");
+    auto comCredito = ItemComCfop();
+    comCredito->SetPercCredSN(C(12500)); // 1.25%
+    comCredito->SetValorTotal(C(333400));
+    auto semCredito = ItemComCfop();
+    semCredito->SetValorTotal(C(100000));
+    EXPECT_EQ(nota->GetPercentualCredSN(), Currency());
+    nota->AddItem(comCredito);
+    nota->AddItem(semCredito);
+    // 1.25 / 100 x 33.34 = 0.41675: a tie at four places, kept on the even 0.4168.
+    EXPECT_EQ(comCredito->GetValCredICMSSN(), C(4168));
+    EXPECT_EQ(nota->GetTotalValCredICMSSN(), C(4168));
+    EXPECT_EQ(nota->GetBaseCalcCredIcmsSN(), C(333400));
+    EXPECT_EQ(nota->GetPercentualCredSN(), C(12500));
+}
+
 // The CFOP of an item without one: the series rule for its Cst first, then the CFOP table by tax
 // situation (characters 2-3 of the Cst), operation and direction.
 class NotaFiscalCfopItem : public NotaFiscalDbTest {

@@ -210,6 +210,32 @@ TEST_F(NotaFiscalLeitura, ItensNaOrdemDoBancoComLotesECfopDaSerieQuandoFalta) {
     EXPECT_EQ(nota->GetTotalProdutos(), Currency::FromRaw((1 * 1 + 2 * 2 + 3 * 3) * 10000));
 }
 
+TEST_F(NotaFiscalLeitura, DocumentoLidoSeLiberaSozinhoEPublicaSoOQueDeve) {
+    Sql("INSERT INTO nota_fiscal_item (nota_fiscal_item_id, filial_id, nota_fiscal_id, st, cfop) VALUES "
+        "(1, 12, 3, '000', '5102');"
+        "INSERT INTO nota_fiscal_item_lote (nota_fiscal_item_lote_id, filial_id, nota_fiscal_id, "
+        "nota_fiscal_item_id, lote_novo_id, qtde) VALUES (1, 12, 3, 1, 0, 1)");
+    Nota(3, "F", "ambiente_nfe, num_nota", "2, 345");
+    auto nota = TNotaFiscalExDao::GetNotaFiscal(3, 12);
+    ASSERT_TRUE(nota);
+    ASSERT_EQ(nota->GetItens()->Count(), 1);
+    const std::string xml = nota->ToXML();
+    EXPECT_NE(xml.find("<NumNota Type=\"Integer\">345</NumNota>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<Itens Type=\"TBaseList\">"), std::string::npos) << xml;
+    const TPropertyTable& publicadas = dynamic_cast<const TBaseClass&>(*nota).GetProperties();
+    EXPECT_TRUE(publicadas.Find("Pagamentos"));
+    for (const char* oculta : {"AmbienteNfe", "TipoDanfe", "IndPresenca", "TipoEmissao", "FreteConta"})
+        EXPECT_FALSE(publicadas.Find(oculta)) << oculta;
+
+    // Items and lots point back without holding the document alive.
+    std::weak_ptr<INotaFiscalEx> documento = nota;
+    std::weak_ptr<IInterface> lote =
+        IntfCast<INotaFiscalItemEx>(nota->GetItens()->Get(0))->GetLotes()->Get(0);
+    nota.reset();
+    EXPECT_TRUE(documento.expired());
+    EXPECT_TRUE(lote.expired());
+}
+
 TEST_F(NotaFiscalLeitura, CartaDeCorrecaoEManifestoMaisRecente) {
     Nota(1, "E");
     Sql("INSERT INTO nota_fiscal_cce (nota_fiscal_cce_id, filial_id, nota_fiscal_id, texto_correcao, xml, "
