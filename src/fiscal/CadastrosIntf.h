@@ -104,7 +104,7 @@ class IContraparte {
 public:
     virtual ~IContraparte() = default;
     virtual int GetId() const = 0;
-    virtual std::string GetNome() const = 0; // razao of suppliers and companies, nome of customers
+    virtual std::string GetNome() const = 0;    // razao of suppliers and companies, nome of customers
     virtual std::string GetCnpjCpf() const = 0; // CNPJ of a legal person, else CPF
     virtual std::string GetInscr() const = 0;
     virtual std::string GetEnder() const = 0;

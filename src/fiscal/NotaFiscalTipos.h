@@ -33,7 +33,12 @@ enum TStatusNfe : uint8_t {
     snFormContinuo,
     snDenegada
 };
-enum TCRTNfe : uint8_t { rneNaoDefinido, rneSimplesNacional, rneSimplesNacionalVendaExcedida, rneRegimeNormal };
+enum TCRTNfe : uint8_t {
+    rneNaoDefinido,
+    rneSimplesNacional,
+    rneSimplesNacionalVendaExcedida,
+    rneRegimeNormal
+};
 // Of the product; the service totals go by it.
 enum TTipoProduto : uint8_t { tpProduto, tpOutros, tpServico, tpConsumo };
 enum TTipoManifesto : uint8_t {
