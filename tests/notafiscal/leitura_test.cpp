@@ -119,6 +119,20 @@ TEST_F(NotaFiscalLeitura, ColunasCodificadasEConversoes) {
     }
 }
 
+TEST_F(NotaFiscalLeitura, SoAHoraDeSaidaIlegivelEPerdoada) {
+    // Older databases keep the time as text; one that does not read is taken as no time at all.
+    Sql("ALTER TABLE nota_fiscal MODIFY hora_saida VARCHAR(10) NULL");
+    Nota(1, "F", "hora_saida", "'25h99'");
+    auto nota = TNotaFiscalExDao::GetNotaFiscal(1, 12);
+    ASSERT_TRUE(nota);
+    EXPECT_EQ(nota->GetHoraSaidaEntrada(), TDateTime());
+    EXPECT_EQ(nota->GetDataEmissao(), TDateTime::EncodeDate(2024, 3, 5));
+
+    // The 64-bit columns must come as 64-bit integers.
+    Sql("ALTER TABLE nota_fiscal MODIFY tempo_envio INT NULL");
+    EXPECT_THROW(TNotaFiscalExDao::GetNotaFiscal(1, 12), SqlError);
+}
+
 TEST_F(NotaFiscalLeitura, LinhaComTudoNuloCarrega) {
     Nota(7, "F");
     std::string sets;
