@@ -22,7 +22,7 @@ int DaysInMonth(int y, int m) {
 }
 
 // Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+constexpr int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
     const unsigned yoe = static_cast<unsigned>(y - era * 400);
@@ -43,8 +43,9 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
     y = static_cast<int>(static_cast<int64_t>(yoe) + era * 400 + (m <= 2));
 }
 
-// 1899-12-30 in days since 1970-01-01.
-const int64_t Epoch = DaysFromCivil(1899, 12, 30);
+// 1899-12-30 in days since 1970-01-01. Constant-initialised, so dates made by static objects of
+// other files (before this file's dynamic initialisation) are right too.
+constexpr int64_t Epoch = DaysFromCivil(1899, 12, 30);
 
 bool ValidDate(int y, int m, int d) {
     return y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= DaysInMonth(y, m);
