@@ -402,8 +402,7 @@ bool TNotaFiscalExDao::GravarCancelamento(const INotaFiscalExPtr& NotaFiscal, bo
     const int filialId = FilialIdDe(*NotaFiscal);
     TSqlMount mount(TSqlMount::mtUpdate, "nota_fiscal");
     mount.AddString("cancelada", "S");
-    // The statement's values travel untyped, so the day is cut here: the time is not part of it.
-    mount.AddDate("data_cancelamento", NotaFiscal->GetDataCancelamento().DateOf());
+    mount.AddDate("data_cancelamento", NotaFiscal->GetDataCancelamento());
     mount.AddInteger("cance_usuario_id", std::stoi(TConfigSistemaVEK::UsuarioId()));
     mount.AddString("proto_canc_nfe", NotaFiscal->GetProtoCancNFe());
     mount.AddString("lojas_leram", TConfigSistemaVEK::LojasLeram());

@@ -27,7 +27,8 @@ void TSqlMount::AddCurrency(const std::string& Name, Currency Value) {
     AddParam(Name, Value, FieldType::Currency);
 }
 void TSqlMount::AddDate(const std::string& Name, TDateTime Value) {
-    AddParam(Name, Value, FieldType::Date);
+    // The value reaches the server without its declared type, so the time of day goes here.
+    AddParam(Name, Value.DateOf(), FieldType::Date);
 }
 void TSqlMount::AddDateTime(const std::string& Name, TDateTime Value) {
     AddParam(Name, Value, FieldType::DateTime);

@@ -130,6 +130,17 @@ TEST(SqlMountHelper, WritesEveryParameterAsALiteral) {
                                                 "where id = 3\r\n");
 }
 
+// Bound values travel without their declared type: a date column must not get the time of day.
+TEST(SqlMount, ADateParameterCarriesNoTimeOfDay) {
+    TSqlMount m(TSqlMount::mtUpdate, "t");
+    m.AddDate("dia", TDateTime::EncodeDateTime(2024, 5, 6, 13, 14, 15));
+    m.AddDateTime("momento", TDateTime::EncodeDateTime(2024, 5, 6, 13, 14, 15));
+    m.SetWhere("where id = 3");
+    EXPECT_EQ(m.Params().at(0), Variant(TDateTime::EncodeDate(2024, 5, 6)));
+    EXPECT_EQ(m.DAParams().at(0), Variant(TDateTime::EncodeDate(2024, 5, 6)));
+    EXPECT_EQ(m.Params().at(1), Variant(TDateTime::EncodeDateTime(2024, 5, 6, 13, 14, 15)));
+}
+
 TEST(SqlMountHelper, KeepsTextInsideItsLiteral) {
     TSqlMount ins(TSqlMount::mtInsert, "t");
     ins.AddString("caminho", "C:\\NFe\\"); // a trailing backslash must not escape the closing quote
