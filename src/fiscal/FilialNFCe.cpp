@@ -135,10 +135,12 @@ IFilialNFCePtr TFilialNFCeDao::GetFilialNFCe(int FilialId) {
         kSelect + " AND filial_id = :p1", Parametro(FilialId), [](const SqlRowSource& row) {
             auto config = TBaseDao::Criar<IFilialNFCe>("FilialNFCe");
             TBaseClass& objeto = ObjetoDaEntidade(config);
+            // A null number keeps its default; a null flag is false, as every flag not "S".
             for (const TColunaPropriedade& c : kColunas) {
                 const SqlField campo = row.FieldByName(c.Coluna);
-                if (!campo.IsNull())
-                    AtribuirColuna(objeto, PropriedadeGravavel(objeto, c.Propriedade), campo);
+                const TPropInfo& propriedade = PropriedadeGravavel(objeto, c.Propriedade);
+                if (!campo.IsNull() || propriedade.TypeName == "Boolean")
+                    AtribuirColuna(objeto, propriedade, campo);
             }
             config->SetValidacaoVendaBalcao(
                 ValidacaoVendaBalcao(row.FieldByName("validacao_venda_balcao").AsString()));

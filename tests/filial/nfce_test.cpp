@@ -86,7 +86,8 @@ TEST_F(FilialNFCeTest, ReadsEveryColumnFlagsExactS) {
     EXPECT_TRUE(c->GetImpDescontoNFCe());
 }
 
-TEST_F(FilialNFCeTest, NullColumnsKeepTheDefaults) {
+// A null number keeps its default; a null flag is false like any flag that is not "S".
+TEST_F(FilialNFCeTest, NullNumbersKeepTheDefaultsAndNullFlagsAreFalse) {
     std::string colunas, nulos;
     for (const char* coluna :
          {"uf_perm_danfe_por_msg_eletr", "opcoes_impressao_danfe", "visualizar_danfe",
@@ -100,10 +101,10 @@ TEST_F(FilialNFCeTest, NullColumnsKeepTheDefaults) {
     ASSERT_TRUE(c);
     EXPECT_FALSE(c->GetUfPermDanfePorMsgEletr());
     EXPECT_EQ(c->GetOpcoesImpressaoDanfe(), 1);
-    EXPECT_TRUE(c->GetVisualizarDanfe());
+    EXPECT_FALSE(c->GetVisualizarDanfe());
     EXPECT_EQ(c->GetValorMaximoNFCeSemIdCons().ToString(), Currency::FromRaw(10000LL * 10000).ToString());
     EXPECT_EQ(c->GetValorMaximoNFCe().ToString(), Currency::FromRaw(200000LL * 10000).ToString());
-    EXPECT_TRUE(c->GetUfExigeEnvFormaPagamento());
+    EXPECT_FALSE(c->GetUfExigeEnvFormaPagamento());
     EXPECT_EQ(c->GetIdentAmbiente(), 2);
     EXPECT_EQ(c->GetIdentCsc(), 0);
     EXPECT_EQ(c->GetCsc(), "");
