@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+namespace trondel {
+
+// What the authority tolerates of queries by access key: more than ten of one key within an hour
+// blocks the certificate for an hour (status 656). Every query sent is logged (a file under the
+// settings folder, shared by every run on this machine), and after a 656 nothing more is queried
+// until the next export starts.
+class TLimiteConsultas {
+public:
+    static constexpr int MaximoPorHora = 10;
+    static constexpr int StatusBloqueio = 656;
+
+    // Whether the key may be queried now; otherwise motivo says why ("consulta adiada: limite da SEFAZ"...).
+    static bool Permitida(const std::string& Chave, std::string& Motivo);
+    // A query of the key was sent; Status as answered (0 when no answer came).
+    static void Registra(const std::string& Chave, int Status);
+    // A 656 was answered since the last Reinicia.
+    static bool Bloqueada();
+    // Start of an export: a 656 of an earlier export no longer stops this one.
+    static void Reinicia();
+};
+
+} // namespace trondel

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include "fiscal/FilialIntf.h"
+#include "fiscal/NFeUtilUFWS.h"
+#include "framework/DateTime.h"
+
+namespace trondel {
+
+// Routines of the tax-authority queries: the certificate, the web-service identifier, the event
+// read out of a reply and the authority's date-time text.
+class TNFeUtilHelper {
+public:
+    // Raises "Não foi possível obter o certificado digital." when none can be had; warns when the
+    // certificate is close to its expiry.
+    static std::string GetCertificado();
+    static std::string GetCertificadoBanco();
+    static std::string GetCertificadoComponente();
+    static TDateTime GetValidadeCertificado(const std::string& Certificado);
+    static TTipoWSNFe GetTipoWS(const IFilialConfigNFePtr& Config, TTipoWSNFe Tipo);
+    static std::string GetSiglaWS(const IFilialConfigNFePtr& Config, TTipoWSNFe Tipo, const std::string& Uf);
+    // The first cancellation event of the reply (tpEvento 110111 or 110112) as a document of its
+    // own (UTF-8 bytes); false when there is none or the reply cannot be read.
+    static bool ExtrairEventoCancelamento(const std::string& Retorno, std::string& XmlEvento,
+                                          std::string& NProt, std::string& DhRegEvento);
+    // The authority's date-time text read by its digits (time-zone suffix dropped); 0 when unreadable.
+    static TDateTime ConverterDataHora(const std::string& Texto);
+};
+
+} // namespace trondel
