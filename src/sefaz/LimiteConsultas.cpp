@@ -1,15 +1,162 @@
-// Placeholder so the layer links while this piece is written; replaced by it.
 #include "sefaz/LimiteConsultas.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "settings/ProgramDir.h"
 
 namespace trondel {
 
-bool TLimiteConsultas::Permitida(const std::string&, std::string&) {
+const char* const TLimiteConsultas::MotivoLimite = "consulta adiada: limite da SEFAZ";
+const char* const TLimiteConsultas::MotivoBloqueio =
+    "consulta adiada: a SEFAZ bloqueou as consultas (656, consumo indevido)";
+
+namespace {
+
+constexpr std::time_t kHora = 3600;
+
+std::atomic<bool>& BloqueioAtual() {
+    static std::atomic<bool> bloqueada{false};
+    return bloqueada;
+}
+
+struct TRegistro {
+    std::string chave;
+    std::time_t hora = 0;
+    int status = 0;
+};
+
+// The key as it goes into a line: a tab or line break inside it would make two fields of one.
+std::string ChaveDoRegistro(const std::string& chave) {
+    std::string r = chave;
+    for (char& c : r)
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = '?';
+    return r;
+}
+
+// The log held under an exclusive lock while it is read and written, so two runs never lose each
+// other's lines.
+class TRegistroTravado {
+public:
+    TRegistroTravado() {
+        const std::string caminho = TLimiteConsultas::CaminhoRegistro();
+        FFd = ::open(caminho.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (FFd < 0)
+            Erro(caminho);
+        while (::flock(FFd, LOCK_EX) != 0)
+            if (errno != EINTR)
+                Erro(caminho);
+    }
+    ~TRegistroTravado() { ::close(FFd); } // the lock goes with the descriptor
+    TRegistroTravado(const TRegistroTravado&) = delete;
+    TRegistroTravado& operator=(const TRegistroTravado&) = delete;
+
+    // The lines of the last hour; malformed ones (a run killed mid-write) are dropped.
+    std::vector<TRegistro> Le(std::time_t agora) {
+        std::string texto;
+        char buf[8192];
+        ::lseek(FFd, 0, SEEK_SET);
+        for (ssize_t n; (n = ::read(FFd, buf, sizeof buf)) != 0;) {
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                Erro(TLimiteConsultas::CaminhoRegistro());
+            }
+            texto.append(buf, static_cast<size_t>(n));
+        }
+        std::vector<TRegistro> registros;
+        size_t inicio = 0;
+        for (size_t fim; (fim = texto.find('\n', inicio)) != std::string::npos; inicio = fim + 1) {
+            const std::string linha = texto.substr(inicio, fim - inicio);
+            const auto t1 = linha.find('\t');
+            const auto t2 = t1 == std::string::npos ? t1 : linha.find('\t', t1 + 1);
+            if (t2 == std::string::npos)
+                continue;
+            try {
+                TRegistro r{linha.substr(0, t1), static_cast<std::time_t>(std::stoll(linha.substr(t1 + 1))),
+                            std::stoi(linha.substr(t2 + 1))};
+                if (r.hora > agora - kHora && r.hora <= agora + kHora)
+                    registros.push_back(std::move(r));
+            } catch (const std::exception&) {
+            }
+        }
+        return registros;
+    }
+
+    void Grava(const std::vector<TRegistro>& registros) {
+        std::string texto;
+        for (const auto& r : registros)
+            texto += r.chave + "\t" + std::to_string(static_cast<long long>(r.hora)) + "\t" +
+                     std::to_string(r.status) + "\n";
+        if (::ftruncate(FFd, 0) != 0)
+            Erro(TLimiteConsultas::CaminhoRegistro());
+        for (size_t feito = 0; feito < texto.size();) {
+            const ssize_t n = ::pwrite(FFd, texto.data() + feito, texto.size() - feito, off_t(feito));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                Erro(TLimiteConsultas::CaminhoRegistro());
+            feito += static_cast<size_t>(n);
+        }
+    }
+
+private:
+    [[noreturn]] static void Erro(const std::string& caminho) {
+        throw std::system_error(errno, std::generic_category(),
+                                "Não foi possível usar o registro de consultas à SEFAZ \"" + caminho + "\"");
+    }
+    int FFd = -1;
+};
+
+} // namespace
+
+std::string TLimiteConsultas::CaminhoRegistro() {
+    return ProgramDir() + "consultas_sefaz.log";
+}
+
+bool TLimiteConsultas::Permitida(const std::string& Chave, std::string& Motivo) {
+    if (Bloqueada()) {
+        Motivo = MotivoBloqueio;
+        return false;
+    }
+    const std::string chave = ChaveDoRegistro(Chave);
+    TRegistroTravado registro;
+    int vezes = 0;
+    for (const auto& r : registro.Le(std::time(nullptr)))
+        vezes += r.chave == chave;
+    if (vezes >= MaximoPorHora) {
+        Motivo = MotivoLimite;
+        return false;
+    }
     return true;
 }
-void TLimiteConsultas::Registra(const std::string&, int) {}
-bool TLimiteConsultas::Bloqueada() {
-    return false;
+
+void TLimiteConsultas::Registra(const std::string& Chave, int Status) {
+    if (Status == StatusBloqueio)
+        BloqueioAtual() = true;
+    const std::time_t agora = std::time(nullptr);
+    TRegistroTravado registro;
+    auto registros = registro.Le(agora);
+    registros.push_back({ChaveDoRegistro(Chave), agora, Status});
+    registro.Grava(registros);
 }
-void TLimiteConsultas::Reinicia() {}
+
+bool TLimiteConsultas::Bloqueada() {
+    return BloqueioAtual();
+}
+
+void TLimiteConsultas::Reinicia() {
+    BloqueioAtual() = false;
+}
 
 } // namespace trondel

@@ -1,8 +1,16 @@
 #pragma once
 
+#include <stdexcept>
 #include <string>
 
 namespace trondel {
+
+// A query the limit below did not let through: nothing was sent. Its message is the reason
+// ("consulta adiada: limite da SEFAZ").
+class EConsultaAdiada : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // What the authority tolerates of queries by access key: more than ten of one key within an hour
 // blocks the certificate for an hour (status 656). Every query sent is logged (a file under the
@@ -21,6 +29,12 @@ public:
     static bool Bloqueada();
     // Start of an export: a 656 of an earlier export no longer stops this one.
     static void Reinicia();
+
+    // The log: one line per query sent in the last hour, "key TAB seconds since 1970 TAB status".
+    static std::string CaminhoRegistro();
+    // Reasons Permitida gives.
+    static const char* const MotivoLimite;
+    static const char* const MotivoBloqueio;
 };
 
 } // namespace trondel
