@@ -2,8 +2,8 @@
 # Test PKI for the stand-in tax-authority server and the tests that talk to it.
 #   pki.sh DIR
 #       once (nothing is done when DIR/ca.pem exists): ca.pem/ca.key, servidor.pem/servidor.key
-#       (127.0.0.1 and localhost), cliente.p12 and cliente-legado.p12 (the same client certificate,
-#       modern and legacy PKCS#12 encryption), outra-ca.pem/outra-ca.key (a second CA) and
+#       (127.0.0.1 and localhost), cliente.key, cliente.p12 and cliente-legado.p12 (the same client
+#       certificate, modern and legacy PKCS#12 encryption), outra-ca.pem/outra-ca.key (a second CA) and
 #       cliente-outra-ca.p12 (a client certificate of the second CA). Password of every .p12:
 #       "segredo-teste".
 #   pki.sh cliente DIR DIAS SAIDA.p12 SENHA [CN]
@@ -60,33 +60,42 @@ CNF
 # UTC time N days from now in the form openssl ca takes.
 quando() { date -u -d "$1 days" +%Y%m%d%H%M%SZ; }
 
-# $1 scratch  $2 CA base (…/ca → ca.pem/ca.key)  $3 key out  $4 cert out  $5 subject  $6 extensions
+# $1 scratch  $2 CA base (…/ca → ca.pem/ca.key)  $3 key  $4 cert out  $5 subject  $6 extensions
 # $7 start (days from now)  $8 end (days from now)
 emitir() {
-  openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$3" 2>/dev/null
   openssl req -new -key "$3" -subj "$5" -out "$1/pedido.csr"
   openssl ca -batch -notext -config "$1/ca.cnf" -cert "$2.pem" -keyfile "$2.key" -extensions "$6" \
     -startdate "$(quando "$7")" -enddate "$(quando "$8")" -in "$1/pedido.csr" -out "$4" 2>/dev/null ||
     { echo "pki.sh: openssl ca failed for $5" >&2; exit 1; }
 }
 
+# The CAs and the server use P-256 keys (quick to make: a PKI is made per test process); the client
+# key is RSA, as the authorities' certificates are, since the XML signatures need one. Every client
+# certificate of a PKI shares that one key.
+chave_ec() { openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$1" 2>/dev/null; }
+chave_rsa() { openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$1" 2>/dev/null; }
+
 ac() { # $1 base (…/ca)  $2 name
-  openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$1.key" 2>/dev/null
+  chave_ec "$1.key"
   openssl req -x509 -new -key "$1.key" -subj "/C=BR/O=Trondel Teste/CN=$2" -days 3650 -sha256 \
     -config "$tmp/ca.cnf" -extensions v3_ca -out "$1.pem"
 }
 
-# $1 CA base  $2 days  $3 out.p12  $4 password  $5 CN  [$6 extra pkcs12 option, e.g. -legacy]
+# $1 CA base  $2 days  $3 out.p12  $4 password  $5 CN  $6 client key  [$7 extra pkcs12 option, e.g. -legacy]
 cliente() {
   local inicio=-1
   [ "$2" -lt 0 ] && inicio=$(($2 - 30))
-  emitir "$tmp" "$1" "$tmp/cliente.key" "$tmp/cliente.pem" "/C=BR/O=Trondel Teste/CN=$5" v3_cliente "$inicio" "$2"
+  emitir "$tmp" "$1" "$6" "$tmp/cliente.pem" "/C=BR/O=Trondel Teste/CN=$5" v3_cliente "$inicio" "$2"
+  p12 "$1" "$3" "$4" "$5" "$6" "${7:-}"
+}
+
+# $1 CA base  $2 out.p12  $3 password  $4 CN  $5 client key  $6 extra pkcs12 option
+p12() {
   # the password goes through the environment, not the command line
-  SENHA_P12="$4" openssl pkcs12 -export ${6:-} -in "$tmp/cliente.pem" -inkey "$tmp/cliente.key" \
-    -certfile "$1.pem" -name "$5" -passout env:SENHA_P12 -out "$3.tmp"
-  chmod 600 "$3.tmp"
-  mv -f "$3.tmp" "$3"
-  rm -f "$tmp/cliente.key"
+  SENHA_P12="$3" openssl pkcs12 -export $6 -in "$tmp/cliente.pem" -inkey "$5" -certfile "$1.pem" \
+    -name "$4" -passout env:SENHA_P12 -out "$2.tmp"
+  chmod 600 "$2.tmp"
+  mv -f "$2.tmp" "$2"
 }
 
 tmp=$(mktemp -d)
@@ -97,8 +106,9 @@ if [ "${1:-}" = cliente ]; then
   [ $# -ge 5 ] || die "usage: pki.sh cliente DIR DIAS SAIDA.p12 SENHA [CN]"
   dir=$2
   [[ $3 =~ ^-?[0-9]+$ ]] || die "DIAS must be a whole number: $3"
-  [ -f "$dir/ca.pem" ] && [ -f "$dir/ca.key" ] || die "no CA in $dir (run pki.sh $dir first)"
-  cliente "$dir/ca" "$3" "$4" "$5" "${6:-$CN_PADRAO}"
+  [ -f "$dir/ca.pem" ] && [ -f "$dir/ca.key" ] && [ -f "$dir/cliente.key" ] ||
+    die "no CA in $dir (run pki.sh $dir first)"
+  cliente "$dir/ca" "$3" "$4" "$5" "${6:-$CN_PADRAO}" "$dir/cliente.key"
   exit 0
 fi
 
@@ -112,10 +122,12 @@ novo="$tmp/pki"
 mkdir "$novo"
 ac "$novo/ca" "AC Teste Trondel"
 ac "$novo/outra-ca" "Outra AC Teste"
+chave_ec "$novo/servidor.key"
 emitir "$tmp" "$novo/ca" "$novo/servidor.key" "$novo/servidor.pem" "/C=BR/O=Trondel Teste/CN=localhost" v3_servidor -1 3650
-cliente "$novo/ca" 3650 "$novo/cliente.p12" "$SENHA_PADRAO" "$CN_PADRAO"
-cliente "$novo/ca" 3650 "$novo/cliente-legado.p12" "$SENHA_PADRAO" "$CN_PADRAO" -legacy
-cliente "$novo/outra-ca" 3650 "$novo/cliente-outra-ca.p12" "$SENHA_PADRAO" "$CN_PADRAO"
+chave_rsa "$novo/cliente.key"
+cliente "$novo/ca" 3650 "$novo/cliente.p12" "$SENHA_PADRAO" "$CN_PADRAO" "$novo/cliente.key"
+p12 "$novo/ca" "$novo/cliente-legado.p12" "$SENHA_PADRAO" "$CN_PADRAO" "$novo/cliente.key" -legacy
+cliente "$novo/outra-ca" 3650 "$novo/cliente-outra-ca.p12" "$SENHA_PADRAO" "$CN_PADRAO" "$novo/cliente.key"
 chmod 600 "$novo"/*
 # ca.pem last: its presence says the PKI is complete
 for f in "$novo"/*; do [ "$(basename "$f")" = ca.pem ] || mv -f "$f" "$dir/"; done
