@@ -1,31 +1,352 @@
-// Placeholder so the layer links while this piece is written; replaced by it.
 #include "sefaz/NFeUtilHelper.h"
+
+#include "fiscal/CifraTexto.h"
+#include "fiscal/FilialCert.h"
+#include "framework/DateTimeUTC.h"
+#include "framework/Exceptions.h"
+#include "framework/TextHelpers.h"
+#include "framework/UserInteraction.h"
+#include "sefaz/ComponenteFiscal.h"
+#include "settings/ConfigSistemaVEK.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <exception>
 
 namespace trondel {
 
-std::string TNFeUtilHelper::GetCertificado() {
-    return "";
+namespace {
+
+constexpr const char* NamespaceNFe = "http://www.portalfiscal.inf.br/nfe";
+constexpr const char* DeclaracaoXml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+int CodLogica() {
+    return StrToInt(TConfigSistemaVEK::CodLogicaTexto());
 }
-std::string TNFeUtilHelper::GetCertificadoBanco() {
-    return "";
+
+// The warning twin of ExibeErro.
+void ExibeAviso(const std::string& Texto) {
+    IUserInteraction& ui = UserInteraction();
+    ui.ReleaseInput();
+    ui.ShowMessage("Atenção...", Texto, MessageIcon::Warning);
 }
-std::string TNFeUtilHelper::GetCertificadoComponente() {
-    return "";
+
+// "dd/mm/yyyy hh:nn:ss" (seconds optional), the component's local date-time text.
+TDateTime DataHoraLocal(const std::string& Texto) {
+    const std::string t = Trim(Texto);
+    const size_t espaco = t.find(' ');
+    const TDateTime data = TDateTime::ParseShortDate(t.substr(0, espaco));
+    if (espaco == std::string::npos)
+        return data;
+    std::vector<int> partes;
+    for (size_t i = espaco + 1;;) {
+        const size_t fim = std::min(t.find(':', i), t.size());
+        partes.push_back(StrToInt(t.substr(i, fim - i)));
+        if (fim == t.size())
+            break;
+        i = fim + 1;
+    }
+    if (partes.size() < 2 || partes.size() > 3)
+        throw EConvertError("'" + Texto + "' não é uma data e hora válida");
+    partes.resize(3, 0);
+    return TDateTime(data.Value() + TDateTime::EncodeTime(partes[0], partes[1], partes[2]).Value());
 }
-TDateTime TNFeUtilHelper::GetValidadeCertificado(const std::string&) {
-    return {};
+
+// --- Byte ranges of the reply's elements. The reply was parsed before, so it is well formed.
+
+bool Comeca(const std::string& s, size_t i, const char* prefixo) {
+    return s.compare(i, std::strlen(prefixo), prefixo) == 0;
 }
-TTipoWSNFe TNFeUtilHelper::GetTipoWS(const IFilialConfigNFePtr&, TTipoWSNFe Tipo) {
-    return Tipo;
+
+bool Branco(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
-std::string TNFeUtilHelper::GetSiglaWS(const IFilialConfigNFePtr&, TTipoWSNFe, const std::string&) {
-    return "";
+
+// Just past the terminator found from i; the text's end when missing.
+size_t Apos(const std::string& s, size_t i, const char* fim) {
+    const size_t p = s.find(fim, i);
+    return p == std::string::npos ? s.size() : p + std::strlen(fim);
 }
-bool TNFeUtilHelper::ExtrairEventoCancelamento(const std::string&, std::string&, std::string&, std::string&) {
+
+// Just past the '>' of the tag that opens at i; attribute values may hold '>' in either quote.
+size_t FimDaMarca(const std::string& s, size_t i) {
+    char aspa = 0;
+    for (++i; i < s.size(); ++i) {
+        const char c = s[i];
+        if (aspa) {
+            if (c == aspa)
+                aspa = 0;
+        } else if (c == '"' || c == '\'') {
+            aspa = c;
+        } else if (c == '>') {
+            return i + 1;
+        }
+    }
+    return s.size();
+}
+
+std::string NomeDaMarca(const std::string& s, size_t i) {
+    size_t f = i + 1;
+    while (f < s.size() && !Branco(s[f]) && s[f] != '/' && s[f] != '>')
+        ++f;
+    return s.substr(i + 1, f - i - 1);
+}
+
+std::string NomeLocal(const std::string& Nome) {
+    const size_t p = Nome.rfind(':');
+    return p == std::string::npos ? Nome : Nome.substr(p + 1);
+}
+
+struct Atributo {
+    std::string Nome;
+    std::string Texto; // as written: name, '=', quoted value
+};
+
+// The attributes of the start tag [inicio, fim), as written.
+std::vector<Atributo> Atributos(const std::string& s, size_t inicio, size_t fim) {
+    std::vector<Atributo> lista;
+    size_t i = inicio + 1 + NomeDaMarca(s, inicio).size();
+    while (i < fim) {
+        while (i < fim && (Branco(s[i]) || s[i] == '/' || s[i] == '>'))
+            ++i;
+        if (i >= fim)
+            break;
+        const size_t ini = i;
+        while (i < fim && s[i] != '=' && !Branco(s[i]))
+            ++i;
+        const std::string nome = s.substr(ini, i - ini);
+        i = s.find_first_of("\"'", i);
+        if (i == std::string::npos || i >= fim)
+            break;
+        const size_t fimValor = s.find(s[i], i + 1);
+        if (fimValor == std::string::npos || fimValor >= fim)
+            break;
+        i = fimValor + 1;
+        lista.push_back({nome, s.substr(ini, i - ini)});
+    }
+    return lista;
+}
+
+struct Elemento {
+    size_t Inicio = 0;   // its '<'
+    size_t FimMarca = 0; // past its start tag
+    size_t Fim = 0;      // past its end tag
+    std::string Nome;
+};
+
+// The root's start tag and its child elements, with their byte ranges.
+bool ElementosDaRaiz(const std::string& s, Elemento& Raiz, std::vector<Elemento>& Filhos) {
+    size_t i = Comeca(s, 0, "\xEF\xBB\xBF") ? 3 : 0;
+    for (;;) { // prolog
+        while (i < s.size() && Branco(s[i]))
+            ++i;
+        if (i >= s.size() || s[i] != '<')
+            return false;
+        if (Comeca(s, i, "<?"))
+            i = Apos(s, i, "?>");
+        else if (Comeca(s, i, "<!--"))
+            i = Apos(s, i, "-->");
+        else if (Comeca(s, i, "<!")) {
+            const size_t fecha = s.find('>', i), abre = s.find('[', i);
+            i = abre < fecha ? Apos(s, abre, "]>") : Apos(s, i, ">");
+        } else
+            break;
+    }
+    Raiz.Inicio = i;
+    Raiz.Nome = NomeDaMarca(s, i);
+    Raiz.FimMarca = FimDaMarca(s, i);
+    if (s[Raiz.FimMarca - 2] == '/')
+        return true;
+    int nivel = 1;
+    Elemento filho;
+    i = Raiz.FimMarca;
+    while ((i = s.find('<', i)) != std::string::npos) {
+        if (Comeca(s, i, "<!--")) {
+            i = Apos(s, i, "-->");
+        } else if (Comeca(s, i, "<![CDATA[")) {
+            i = Apos(s, i, "]]>");
+        } else if (Comeca(s, i, "<?")) {
+            i = Apos(s, i, "?>");
+        } else if (Comeca(s, i, "</")) {
+            i = FimDaMarca(s, i);
+            if (--nivel == 0)
+                return true;
+            if (nivel == 1) {
+                filho.Fim = i;
+                Filhos.push_back(filho);
+            }
+        } else {
+            const size_t inicio = i;
+            i = FimDaMarca(s, i);
+            const bool vazio = s[i - 2] == '/';
+            if (nivel == 1) {
+                filho = {inicio, i, i, NomeDaMarca(s, inicio)};
+                if (vazio)
+                    Filhos.push_back(filho);
+            }
+            if (!vazio)
+                ++nivel;
+        }
+    }
     return false;
 }
-TDateTime TNFeUtilHelper::ConverterDataHora(const std::string&) {
+
+// The element's start tag gains the root's namespace declarations it does not make itself, and a
+// declaration of the NF-e namespace for its own prefix when the root had none either.
+std::string ElementoIsolado(const std::string& s, const Elemento& Raiz, const Elemento& E) {
+    std::vector<Atributo> proprios = Atributos(s, E.Inicio, E.FimMarca);
+    auto declara = [&](const std::string& nome) {
+        return std::any_of(proprios.begin(), proprios.end(),
+                           [&](const Atributo& a) { return a.Nome == nome; });
+    };
+    std::string extra;
+    for (const Atributo& a : Atributos(s, Raiz.Inicio, Raiz.FimMarca)) {
+        if ((a.Nome == "xmlns" || a.Nome.compare(0, 6, "xmlns:") == 0) && !declara(a.Nome)) {
+            extra += " " + a.Texto;
+            proprios.push_back(a);
+        }
+    }
+    const size_t doisPontos = E.Nome.find(':');
+    const std::string prefixo =
+        doisPontos == std::string::npos ? "xmlns" : "xmlns:" + E.Nome.substr(0, doisPontos);
+    if (!declara(prefixo))
+        extra += " " + prefixo + "=\"" + NamespaceNFe + "\"";
+    const size_t posicao = E.Inicio + 1 + E.Nome.size();
+    return s.substr(E.Inicio, posicao - E.Inicio) + extra + s.substr(posicao, E.Fim - posicao);
+}
+
+pugi::xml_node Filho(const pugi::xml_node& No, const char* Nome) {
+    for (pugi::xml_node n = No.first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_element && NomeLocal(n.name()) == Nome)
+            return n;
     return {};
+}
+
+pugi::xml_node Caminho(pugi::xml_node No, std::initializer_list<const char*> Nomes) {
+    for (const char* nome : Nomes)
+        No = Filho(No, nome);
+    return No;
+}
+
+} // namespace
+
+std::string TNFeUtilHelper::GetCertificado() {
+    std::string certificado = GetCertificadoBanco();
+    if (certificado.empty())
+        certificado = GetCertificadoComponente();
+    if (certificado.empty())
+        throw Exception("Não foi possível obter o certificado digital.");
+    try {
+        const int dias = TFilialConfigNFeDao::GetConfig(CodLogica(), false)->GetQtdDiasAvisoVencCertif();
+        const TDateTime validade = GetValidadeCertificado(certificado);
+        if (dias > 0 && validade.Value() > 0 && TDateTime::Now().Value() + dias > validade.Value())
+            ExibeAviso(
+                "Atenção!\r\nCertificado digital próximo da data de vencimento.\r\nData de vencimento: " +
+                validade.Format("dd/mm/yyyy"));
+    } catch (const std::exception& e) {
+        ExibeErro(std::string("Erro ao verificar a data do certificado digital.\r\nErro original: ") +
+                  e.what());
+    }
+    return certificado;
+}
+
+std::string TNFeUtilHelper::GetCertificadoBanco() {
+    const IFilialCertPtr cert = TFilialCertDao::GetFilialCert(CodLogica());
+    return cert ? GetReferenciaCertificado(cert) : std::string();
+}
+
+std::string TNFeUtilHelper::GetCertificadoComponente() {
+    std::string certificado, msg;
+    const int status = CriarComponenteFiscal()->SelecionaCertificado(certificado, msg);
+    return status == 0 || status == 5401 || status == 5402 ? certificado : std::string();
+}
+
+TDateTime TNFeUtilHelper::GetValidadeCertificado(const std::string& Certificado) {
+    try {
+        std::array<std::string, 7> saidas;
+        const int status = CriarComponenteFiscal()->ValidadeCertificado(Certificado, saidas);
+        if (status == 6001 || status == 6003)
+            return DataHoraLocal(saidas[6]);
+    } catch (const std::exception&) {
+    }
+    return {};
+}
+
+TTipoWSNFe TNFeUtilHelper::GetTipoWS(const IFilialConfigNFePtr& Config, TTipoWSNFe Tipo) {
+    if (Tipo == twsInutilizacaoNFe)
+        return Tipo;
+    if (Config->GetContingenciaSvc())
+        return twsContingenciaSvc;
+    if (Config->GetContingenciaScan())
+        return twsContingenciaScan;
+    return Tipo;
+}
+
+std::string TNFeUtilHelper::GetSiglaWS(const IFilialConfigNFePtr& Config, TTipoWSNFe Tipo,
+                                       const std::string& Uf) {
+    const INFeUtilUFWSPtr linha = TNFeUtilUFWSDao::GetPorUf(Uf);
+    if (!linha)
+        throw Exception("Não há web services cadastrados para a UF \"" + Uf + "\" (nfe_util_uf_ws).");
+    std::string sigla = linha->GetWS(GetTipoWS(Config, Tipo));
+    // These authorities kept a separate service for layout 3.10.
+    if ((sigla == "SP" || sigla == "PR" || sigla == "BA") && Config->GetVersaoNFe() == ve310)
+        sigla += "3";
+    return sigla;
+}
+
+bool TNFeUtilHelper::ExtrairEventoCancelamento(const std::string& Retorno, std::string& XmlEvento,
+                                               std::string& NProt, std::string& DhRegEvento) {
+    // 110112: NFC-e cancellation by substitution.
+    return ExtrairEvento(Retorno, {"110111", "110112"}, XmlEvento, NProt, DhRegEvento);
+}
+
+bool TNFeUtilHelper::ExtrairEvento(const std::string& Retorno, const std::vector<std::string>& TiposEvento,
+                                   std::string& XmlEvento, std::string& NProt, std::string& DhRegEvento) {
+    XmlEvento.clear();
+    NProt.clear();
+    DhRegEvento.clear();
+    try {
+        pugi::xml_document resposta;
+        if (!resposta.load_buffer(Retorno.data(), Retorno.size()))
+            return false;
+        Elemento raiz;
+        std::vector<Elemento> filhos;
+        if (!ElementosDaRaiz(Retorno, raiz, filhos))
+            return false;
+        for (const Elemento& filho : filhos) {
+            if (NomeLocal(filho.Nome) != "procEventoNFe")
+                continue;
+            const std::string xml = ElementoIsolado(Retorno, raiz, filho);
+            pugi::xml_document evento;
+            if (!evento.load_buffer(xml.data(), xml.size()))
+                return false;
+            const pugi::xml_node proc = evento.document_element();
+            const std::string tipo = Trim(Caminho(proc, {"evento", "infEvento", "tpEvento"}).child_value());
+            if (std::find(TiposEvento.begin(), TiposEvento.end(), tipo) == TiposEvento.end())
+                continue;
+            const pugi::xml_node inf = Caminho(proc, {"retEvento", "infEvento"});
+            NProt = Filho(inf, "nProt").child_value();
+            DhRegEvento = Filho(inf, "dhRegEvento").child_value();
+            XmlEvento = DeclaracaoXml + xml;
+            return true;
+        }
+    } catch (const std::exception&) {
+        XmlEvento.clear();
+        NProt.clear();
+        DhRegEvento.clear();
+    }
+    return false;
+}
+
+TDateTime TNFeUtilHelper::ConverterDataHora(const std::string& Texto) {
+    try {
+        return TDateTimeUTC::DataHoraDeTexto(Texto);
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 } // namespace trondel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "fiscal/FilialIntf.h"
 #include "fiscal/NFeUtilUFWS.h"
@@ -24,6 +25,11 @@ public:
     // own (UTF-8 bytes); false when there is none or the reply cannot be read.
     static bool ExtrairEventoCancelamento(const std::string& Retorno, std::string& XmlEvento,
                                           std::string& NProt, std::string& DhRegEvento);
+    // The same for the first event of one of the given tpEvento codes. The element keeps its bytes;
+    // its start tag only gains the namespace declarations it inherited from the reply's root, so it
+    // stands alone and its signature still verifies.
+    static bool ExtrairEvento(const std::string& Retorno, const std::vector<std::string>& TiposEvento,
+                              std::string& XmlEvento, std::string& NProt, std::string& DhRegEvento);
     // The authority's date-time text read by its digits (time-zone suffix dropped); 0 when unreadable.
     static TDateTime ConverterDataHora(const std::string& Texto);
 };

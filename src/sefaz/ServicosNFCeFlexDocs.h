@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <semaphore>
+#include <string>
+
+#include "sefaz/ComponenteFiscal.h"
+#include "sefaz/ConfigEmissaoDigital.h"
+#include "sefaz/ServicosNFCe.h"
+
+namespace trondel {
+
+// The NFC-e operations through one component instance that lives as long as the service.
+class TServicosNFCeFlexDocs : public TEntity<TServicosNFCeFlexDocs, TBaseClass, IServicosNFCe> {
+public:
+    static constexpr const char* ClassName = "TServicosNFCeFlexDocs";
+
+    // Both create the component; EComponenteFiscal when it cannot be made.
+    TServicosNFCeFlexDocs();
+    explicit TServicosNFCeFlexDocs(IConfigEmissaoDigitalFlexDocsPtr Config);
+
+    IConfigEmissaoDigitalFlexDocsPtr GetConfig() const { return FConfig; }
+    void SetConfig(const IConfigEmissaoDigitalFlexDocsPtr& Value) { FConfig = Value; }
+
+    bool ConsultarCancelamentoNFCe(uint8_t Ambiente, const std::string& Chave, std::string& Protocolo,
+                                   std::string& DataHoraEvento, std::string& XmlEvento, int& Status,
+                                   std::string& Retorno) override;
+    // The service status in the configured environment; one query at a time. MsgRetWS gets the
+    // reply document, Msg the authority's text.
+    int ConsultarStatusServico(std::string& MsgRetWS, std::string& Msg);
+
+private:
+    IConfigEmissaoDigitalFlexDocsPtr FConfig;
+    std::unique_ptr<IComponenteFiscal> FComponente;
+    std::binary_semaphore FSemaforo{1};
+};
+
+// Holds the configuration and hands out the NFC-e service, made on first demand.
+class TServicosEmissaoDigitalFlexDocs
+    : public TEntity<TServicosEmissaoDigitalFlexDocs, TBaseClass, IServicosEmissaoDigital> {
+public:
+    static constexpr const char* ClassName = "TServicosEmissaoDigitalFlexDocs";
+
+    TServicosEmissaoDigitalFlexDocs() = default;
+    explicit TServicosEmissaoDigitalFlexDocs(IConfigEmissaoDigitalFlexDocsPtr Config)
+        : FConfig(std::move(Config)) {}
+
+    IConfigEmissaoDigitalFlexDocsPtr GetConfig() const { return FConfig; }
+    void SetConfig(const IConfigEmissaoDigitalFlexDocsPtr& Value) { FConfig = Value; }
+
+    IServicosNFCePtr GetServicosNFCe() override;
+
+private:
+    IConfigEmissaoDigitalFlexDocsPtr FConfig;
+    IServicosNFCePtr FServicosNFCe;
+};
+
+} // namespace trondel
