@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+
+namespace trondel {
+
+// The branch's A1 certificate as libcurl takes it: PKCS#12 bytes and their password.
+struct TCertificadoCliente {
+    std::string Pkcs12;
+    std::string Senha;
+};
+
+// Transport settings, sistema_vek.ini [sefaz].
+struct TConfigSoap {
+    std::string CadeiaCa; // PEM bundle trusted besides the system store; empty: system store only
+    long TempoLimiteS = 30;
+
+    // cadeia_ca and tempo_limite_s as set now.
+    static TConfigSoap DoIni();
+};
+
+// SOAP 1.2 over HTTPS to the authority's layout 4.00 web services, with the client certificate,
+// the server always verified and time-outs. Every failure is an EComponenteFiscal naming the URL.
+class TClienteSoap {
+public:
+    explicit TClienteSoap(TConfigSoap config);
+
+    // Posts dados (a document without XML declaration) inside nfeDadosMsg of the service's
+    // namespace and gives back the reply document: the first element inside nfeResultMsg, as the
+    // bytes received, with any namespace declarations it borrowed from the envelope added to its
+    // start tag so it stands alone.
+    std::string Chama(const std::string& url, const std::string& servico, const std::string& metodo,
+                      const std::string& dados, const TCertificadoCliente& certificado) const;
+
+    // The reply document of a SOAP reply text, as Chama gives it. local names the URL in messages.
+    static std::string ConteudoResultado(const std::string& resposta, const std::string& servico,
+                                         const std::string& local);
+
+    static std::string NamespaceServico(const std::string& servico); // ".../nfe/wsdl/" + servico
+
+private:
+    TConfigSoap FConfig;
+};
+
+// Loads OpenSSL's default and legacy providers once, so PKCS#12 files with older ciphers open.
+void CarregaProvedoresOpenSSL();
+
+} // namespace trondel
