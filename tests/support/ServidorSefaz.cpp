@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <openssl/evp.h>
 
 #include <cerrno>
@@ -190,16 +191,25 @@ ServidorSefaz::~ServidorSefaz() {
     kill(FPid, SIGTERM);
     // it stops at once; a server that hangs is killed rather than hanging the test
     int st = 0;
-    for (int i = 0; i < 200; ++i) {
-        if (waitpid(FPid, &st, WNOHANG) == FPid) {
-            FPid = -1;
-            break;
-        }
-        usleep(50000);
+    bool terminou = false;
+    for (int i = 0; i < 200 && !terminou; ++i) {
+        terminou = waitpid(FPid, &st, WNOHANG) == FPid;
+        if (!terminou)
+            usleep(50000);
     }
-    if (FPid > 0) {
+    if (!terminou) {
         kill(FPid, SIGKILL);
         waitpid(FPid, &st, 0);
+    }
+    // a crash or a sanitizer report of the stand-in fails the test that ran it
+    if (!terminou || !WIFEXITED(st) || WEXITSTATUS(st) != 0) {
+        std::string erros;
+        try {
+            erros = LerArquivoBinario(FPasta + "/stderr.txt");
+        } catch (const std::exception&) {
+        }
+        ADD_FAILURE() << "the tax-authority stand-in did not end cleanly on SIGTERM (status " << st << "):\n"
+                      << erros;
     }
     std::error_code ec;
     fs::remove_all(FPasta, ec);

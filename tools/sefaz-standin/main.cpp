@@ -498,7 +498,8 @@ int main(int argc, char** argv) {
     sigdelset(&livre, SIGTERM);
     sigdelset(&livre, SIGINT);
 
-    int ouvinte = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // non-blocking: a client gone between ppoll and accept must not stall the loop
+    int ouvinte = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     int um = 1;
     setsockopt(ouvinte, SOL_SOCKET, SO_REUSEADDR, &um, sizeof um);
     sockaddr_in end{};
