@@ -92,7 +92,7 @@ cliente() {
 # $1 CA base  $2 out.p12  $3 password  $4 CN  $5 client key  $6 extra pkcs12 option
 p12() {
   # the password goes through the environment, not the command line
-  SENHA_P12="$3" openssl pkcs12 -export $6 -in "$tmp/cliente.pem" -inkey "$5" -certfile "$1.pem" \
+  SENHA_P12="$3" openssl pkcs12 -export ${6:+"$6"} -in "$tmp/cliente.pem" -inkey "$5" -certfile "$1.pem" \
     -name "$4" -passout env:SENHA_P12 -out "$2.tmp"
   chmod 600 "$2.tmp"
   mv -f "$2.tmp" "$2"
@@ -106,8 +106,9 @@ if [ "${1:-}" = cliente ]; then
   [ $# -ge 5 ] || die "usage: pki.sh cliente DIR DIAS SAIDA.p12 SENHA [CN]"
   dir=$2
   [[ $3 =~ ^-?[0-9]+$ ]] || die "DIAS must be a whole number: $3"
-  [ -f "$dir/ca.pem" ] && [ -f "$dir/ca.key" ] && [ -f "$dir/cliente.key" ] ||
+  if [ ! -f "$dir/ca.pem" ] || [ ! -f "$dir/ca.key" ] || [ ! -f "$dir/cliente.key" ]; then
     die "no CA in $dir (run pki.sh $dir first)"
+  fi
   cliente "$dir/ca" "$3" "$4" "$5" "${6:-$CN_PADRAO}" "$dir/cliente.key"
   exit 0
 fi
