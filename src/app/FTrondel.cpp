@@ -25,6 +25,7 @@
 #include "app/GradeNotas.h"
 #include "app/InteracaoQt.h"
 #include "app/TextoBanco.h"
+#include "export/RecuperaCancelamentoSefaz.h"
 #include "framework/TextHelpers.h"
 #include "settings/ConfigSistemaVEK.h"
 
@@ -159,6 +160,10 @@ void TFTrondel::CriaControles() {
     btnExportarTodos = Cria<QPushButton>(cliente, 0, 486, 145, 25, QString("Exportar &todos"));
     btnExportarSomenteMarcados =
         Cria<QPushButton>(cliente, 152, 486, 145, 25, QString("Exportar somente &marcados"));
+    chkSemConsulta = Cria<QCheckBox>(cliente, 305, 490, 190, 17, QString("Exportar sem consultar a SEFAZ"));
+    chkSemConsulta->setToolTip(QString::fromUtf8(
+        "Para quando a SEFAZ está fora do ar: exporta já, sem a espera e sem a consulta das notas "
+        "canceladas sem o XML do cancelamento, e lista essas notas no fim."));
     btnFechar = Cria<QPushButton>(cliente, 835, 486, 95, 25, QString("Fechar (Esc)"));
     btnExportarTodos->setEnabled(false);
     btnExportarSomenteMarcados->setEnabled(false);
@@ -177,6 +182,7 @@ void TFTrondel::CriaControles() {
     Ancora(Grid, EsticaLargura | EsticaAltura);
     Ancora(btnExportarTodos, SegueBaixo);
     Ancora(btnExportarSomenteMarcados, SegueBaixo);
+    Ancora(chkSemConsulta, SegueBaixo);
     Ancora(btnFechar, SegueDireita | SegueBaixo);
 }
 
@@ -279,6 +285,7 @@ void TFTrondel::DefineOrdemTab() {
                         Grid,
                         btnExportarTodos,
                         btnExportarSomenteMarcados,
+                        chkSemConsulta,
                         btnFechar};
     for (size_t i = 1; i < std::size(ordem); ++i)
         setTabOrder(ordem[i - 1], ordem[i]);
@@ -289,23 +296,22 @@ bool TFTrondel::FormCreate() {
     try {
         FPesquisa = std::make_unique<TPesquisaDocumentos>(ConectaBancoDeDados());
         CarregaFiliais();
+        CriaServicosEmissao();
     } catch (const std::exception& e) {
         FPesquisa.reset();
+        FFilialNFCe.reset();
+        FServicosEmissao.reset();
         MensagemErro(std::string("Erro ao conectar ao banco de dados.\r\n") + e.what());
         return false;
     }
-    CarregaFilialNFCe();
     return true;
 }
 
-void TFTrondel::CarregaFilialNFCe() {
-    // The export works without it (it only serves the NFC-e lookups): a failure is told, not fatal.
-    FFilialNFCe.reset();
-    try {
-        FFilialNFCe = TFilialNFCeDao::GetFilialNFCe(StrToInt(TConfigSistemaVEK::CodigoFilial()));
-    } catch (const std::exception& e) {
-        MensagemErro(std::string("Erro ao carregar a configuração de NFC-e da filial.\r\n") + e.what());
-    }
+void TFTrondel::CriaServicosEmissao() {
+    // The installation's branch, whatever branch is later listed: the lookups go out with its certificate.
+    FFilialNFCe = TFilialNFCeDao::GetFilialNFCe(StrToInt(TConfigSistemaVEK::CodigoFilial()));
+    FServicosEmissao = TServicosEmissaoDigitalFactory::CriarServicos(FFilialNFCe);
+    FRecupera = std::make_shared<TRecuperaCancelamentoSefaz>(FServicosEmissao, FFilialNFCe);
 }
 
 void TFTrondel::CarregaFiliais() {
@@ -338,7 +344,11 @@ void TFTrondel::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-void TFTrondel::FormClose() {}
+void TFTrondel::FormClose() {
+    FRecupera = std::make_shared<TRecuperaCancelamentoIndisponivel>();
+    FServicosEmissao.reset();
+    FFilialNFCe.reset();
+}
 
 void TFTrondel::btnFecharClick() {
     close();

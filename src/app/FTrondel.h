@@ -10,6 +10,7 @@
 #include "export/ExportacaoXml.h"
 #include "export/PesquisaDocumentos.h"
 #include "fiscal/FilialNFCe.h"
+#include "sefaz/ServicosNFCe.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -35,8 +36,8 @@ public:
     explicit TFTrondel(QWidget* parent = nullptr);
     ~TFTrondel() override;
 
-    // Connects and opens the branch list. On failure shows "Erro ao conectar ao banco de dados." with
-    // the error and answers false: the program then ends.
+    // Connects, opens the branch list and builds the installation branch's NFC-e service. On failure
+    // shows "Erro ao conectar ao banco de dados." with the error and answers false: the program then ends.
     bool FormCreate();
 
     // Window state.
@@ -51,10 +52,11 @@ public:
     // The branch and period of the command line: chosen, then searched once when a branch was given.
     // A branch the list lacks is warned about and leaves the combo empty (and nothing is searched).
     void PesquisaInicial(const TSelecaoInicial& selecao);
-    // The installation branch's NFC-e configuration, read at start; none when the branch has none
-    // (or its reading failed, which was shown).
+    // The installation branch's NFC-e configuration and service, made at start, released at close.
     IFilialNFCePtr FilialNFCe() const { return FFilialNFCe; }
-    // The recovery of missing cancellation XMLs the export uses (tests put a recorder here).
+    IServicosEmissaoDigitalPtr ServicosEmissao() const { return FServicosEmissao; }
+    // The recovery of missing cancellation XMLs the export uses: the tax authority's, made at start
+    // (tests put a recorder here).
     void DefineRecuperaCancelamento(std::shared_ptr<IRecuperaCancelamento> recupera);
 
     // Controls, in tab order.
@@ -86,6 +88,7 @@ public:
     QLabel* ImageCancelada;
     QPushButton* btnExportarTodos;
     QPushButton* btnExportarSomenteMarcados;
+    QCheckBox* chkSemConsulta; // export without asking the tax authority (off at start)
     QPushButton* btnFechar;
 
 public slots:
@@ -129,7 +132,7 @@ private:
     TFiltrosPesquisa Filtros() const;
     void FocaCampo(TCampoFiltro campo);
     void CarregaFiliais();
-    void CarregaFilialNFCe();
+    void CriaServicosEmissao();
     void AbreListagem();
     void DescartaListagem();
     void DestacaTitulo(const std::string& campo);
@@ -142,6 +145,7 @@ private:
     std::unique_ptr<TPesquisaDocumentos> FPesquisa;
     std::shared_ptr<IRecuperaCancelamento> FRecupera;
     IFilialNFCePtr FFilialNFCe;
+    IServicosEmissaoDigitalPtr FServicosEmissao;
     QWidget* FCliente = nullptr;
     std::vector<TAncorado> FAncorados;
     bool FOcupado = false;        // an export or bulk marking is running

@@ -1,6 +1,7 @@
 // The export as the main window runs it: progress window, save dialog, final search.
 #include "app/FTrondel.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -118,6 +119,7 @@ void TFTrondel::GeraZip(bool somenteMarcados) {
         TExportacaoXml::Opcoes opcoes;
         opcoes.dataInicio = DataDoCampo(dtInicio);
         opcoes.dataFim = DataDoCampo(dtFim);
+        opcoes.semConsulta = chkSemConsulta->isChecked();
         exportacao.GeraZip(somenteMarcados, opcoes);
     } catch (const std::exception& e) {
         FOcupado = false;

@@ -12,6 +12,7 @@
 #include "db/ModulosAdicionais.h"
 #include "export/PesquisaDocumentos.h"
 #include "fiscal/RegistroFiscal.h"
+#include "sefaz/RegistroSefaz.h"
 #include "settings/ConnectionInfo.h"
 #include "settings/ProgramDir.h"
 
@@ -78,6 +79,7 @@ TLeituraSelecao LeSelecaoInicial(const TArgumentos& args) {
 
 int ExecutaPrograma(int argc, char** argv) {
     RegistrarEntidadesFiscais();
+    RegistrarEntidadesSefaz();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Trondel");
     IniciaIdioma();

@@ -10,8 +10,14 @@
 
 #include "cli/Terminal.h"
 #include "db/DmGerente.h"
+#include "db/ModulosAdicionais.h"
 #include "export/ArquivosHelper.h"
 #include "export/ExportacaoXml.h"
+#include "export/RecuperaCancelamentoSefaz.h"
+#include "fiscal/FilialNFCe.h"
+#include "framework/TextHelpers.h"
+#include "sefaz/ServicosNFCe.h"
+#include "settings/ConfigSistemaVEK.h"
 #include "settings/ProgramDir.h"
 
 namespace trondel {
@@ -24,7 +30,7 @@ const char* const kUso =
     "  trondel-cli [--dir PASTA] listar   --filial N --de DATA --ate DATA [filtros] [--ordem COLUNA[,desc]]\n"
     "                                     [--formato tabela|csv|json]\n"
     "  trondel-cli [--dir PASTA] exportar --filial N --de DATA --ate DATA [filtros] [--chaves CHAVE,...]\n"
-    "                                     --destino PASTA\n"
+    "                                     [--sem-consulta] --destino PASTA\n"
     "  trondel-cli COMANDO --help          ajuda de um comando\n"
     "  trondel-cli --version\n";
 
@@ -75,13 +81,17 @@ std::string Ajuda(const std::string& comando) {
                "\n  --formato F            tabela (padrão), csv ou json\n\n" + kCodigos;
     if (comando == "exportar")
         return "Uso: trondel-cli [--dir PASTA] exportar --filial N --de DATA --ate DATA [filtros]\n"
-               "                 [--chaves CHAVE,...] --destino PASTA\n"
+               "                 [--chaves CHAVE,...] [--sem-consulta] --destino PASTA\n"
                "Grava os XMLs dos documentos listados num arquivo ZIP (XMLs_CNPJ_DDMMAAAA_DDMMAAAA.zip) na\n"
                "pasta de destino. Cada NF-e/NFC-e própria cancelada sem o XML do cancelamento é consultada\n"
-               "na SEFAZ depois de uma espera ([trondel] espera_cancelamento_ms de sistema_vek.ini).\n\n"
+               "na SEFAZ depois de uma espera ([trondel] espera_cancelamento_ms de sistema_vek.ini), com o\n"
+               "serviço de NFC-e da filial da instalação; a SEFAZ aceita até 10 consultas de uma chave por\n"
+               "hora, e depois de um 656 nenhuma outra nota é consultada.\n\n"
                "Opções:\n" +
                std::string(kPasta) + kFiltros +
                "  --chaves CHAVE,...     exporta só estas chaves de acesso (as demais ficam de fora)\n"
+               "  --sem-consulta         não consulta a SEFAZ (fora do ar): exporta já e lista as notas\n"
+               "                         canceladas que ficaram sem o XML do cancelamento\n"
                "  --destino PASTA        pasta onde o arquivo ZIP é gravado (precisa existir)\n\n" +
                kCodigos;
     return std::string("trondel-cli: os XMLs fiscais de uma filial, do banco da retaguarda para um arquivo "
@@ -90,6 +100,7 @@ std::string Ajuda(const std::string& comando) {
            "  --ordem COLUNA[,desc]  ordem da listagem; COLUNA: " + ColunasTexto() +
            "\n  --formato F            tabela (padrão), csv ou json\n"
            "  --chaves CHAVE,...     exporta só estas chaves de acesso\n"
+           "  --sem-consulta         exporta sem consultar a SEFAZ os cancelamentos que faltam\n"
            "  --destino PASTA        pasta onde o arquivo ZIP é gravado\n\n" +
            kCodigos;
 }
@@ -298,6 +309,8 @@ TArgumentos LeArgumentos(const std::vector<std::string>& args) {
         } else if (arg == "--chaves") {
             a.chaves = Lista(valor());
             a.temChaves = true;
+        } else if (arg == "--sem-consulta") {
+            a.semConsulta = true;
         } else if (arg == "--destino") {
             a.destino = valor();
         } else if (arg == "-h" || arg == "--help" || arg == "--ajuda") {
@@ -411,6 +424,22 @@ int ExecutaLinhaComando(int argc, char** argv, std::ostream& out, std::ostream& 
         }
         SqlConnection& conexao = dm.BancodeDados();
 
+        // As the window at its start: the installation branch's NFC-e service, which the lookups need.
+        std::shared_ptr<IRecuperaCancelamento> recupera;
+        if (a.comando == "exportar" && !a.semConsulta) {
+            try {
+                const IFilialNFCePtr filialNFCe =
+                    TFilialNFCeDao::GetFilialNFCe(StrToInt(TConfigSistemaVEK::CodigoFilial()));
+                recupera = std::make_shared<TRecuperaCancelamentoSefaz>(
+                    TServicosEmissaoDigitalFactory::CriarServicos(filialNFCe), filialNFCe);
+            } catch (const std::exception& e) {
+                err << "Erro ao conectar ao banco de dados.\n" << LinhasTerminal(e.what()) << std::endl;
+                return SaidaErro;
+            }
+            // A recorded cancellation tells the document-storage add-on.
+            IniciarModuloVolmera();
+        }
+
         if (a.comando == "filiais") {
             for (const auto& f : MyFilial(conexao))
                 out << Cp1252ParaUtf8(f.nome) << "\n";
@@ -445,7 +474,9 @@ int ExecutaLinhaComando(int argc, char** argv, std::ostream& out, std::ostream& 
         TExportacaoXml::Opcoes o;
         o.dataInicio = *LeData(a.filtros.dataInicio);
         o.dataFim = *LeData(a.filtros.dataFim);
-        const auto saida = TExportacaoXml(pesquisa, frente).GeraZip(a.temChaves, o);
+        o.semConsulta = a.semConsulta;
+        o.contaRecuperados = true;
+        const auto saida = TExportacaoXml(pesquisa, frente, recupera).GeraZip(a.temChaves, o);
         switch (saida.resultado) {
         case TResultadoExportacao::ArquivoGerado:
             return saida.Incompleta() ? SaidaIncompleta : SaidaOk;

@@ -34,8 +34,9 @@ struct TArgumentos {
     std::vector<std::string> chaves;
     bool temChaves = false;
     std::string destino;
-    bool ajuda = false;  // --help, of the command when one is given
-    bool versao = false; // --version
+    bool semConsulta = false; // --sem-consulta: no lookup at the tax authority
+    bool ajuda = false;       // --help, of the command when one is given
+    bool versao = false;      // --version
 };
 
 TArgumentos LeArgumentos(const std::vector<std::string>& args);

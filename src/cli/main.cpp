@@ -8,6 +8,7 @@
 #include "cli/LinhaComando.h"
 #include "export/LimpezaInterrupcao.h"
 #include "fiscal/RegistroFiscal.h"
+#include "sefaz/RegistroSefaz.h"
 
 namespace {
 
@@ -34,5 +35,6 @@ void TrataInterrupcoes() {
 int main(int argc, char** argv) {
     TrataInterrupcoes();
     trondel::RegistrarEntidadesFiscais();
+    trondel::RegistrarEntidadesSefaz();
     return trondel::ExecutaLinhaComando(argc, argv, std::cout, std::cerr);
 }

@@ -18,6 +18,7 @@ namespace trondel {
 namespace {
 
 const char* const kPastaTerceiros = "Emissao Terceiros/NFe (entrada fornecedor)/";
+const char* const kMotivoSemConsulta = "não consultado na SEFAZ (exportação sem consulta)";
 
 // A key as it may appear in a UTF-8 message: printable ASCII kept, other bytes as \xNN.
 std::string ChaveLegivel(const std::string& chave) {
@@ -313,22 +314,41 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
                 }
             }
         }
+        if (!o.semConsulta && !recuperar.empty())
+            FRecupera->IniciaExportacao();
         for (size_t i = 0; i < recuperar.size(); ++i) {
             const TLinhaRecuperacao& linha = recuperar[i];
             if (!chaveAceita(linha.chave))
                 continue;
-            FFrente.Situacao("Aguardando " + Segundos(esperaMs) + " para consultar o cancelamento da nota " +
-                             std::to_string(linha.numero) + " (" + std::to_string(i + 1) + " de " +
-                             std::to_string(recuperar.size()) + ")");
-            UserInteraction().Wait(esperaMs);
-            const TRecuperacao r = FRecupera->RecuperaCancelamento(linha);
-            if (r.xml && !r.xml->empty()) {
+            TRecuperacao r;
+            if (o.semConsulta) {
+                r = {std::nullopt, kMotivoSemConsulta, TDesfechoRecuperacao::SemConsulta};
+            } else if (auto adiada = FRecupera->Adiada(linha)) {
+                // A postponed query costs no wait.
+                r = {std::nullopt, std::move(*adiada), TDesfechoRecuperacao::Adiada};
+            } else {
+                FFrente.Situacao("Aguardando " + Segundos(esperaMs) +
+                                 " para consultar o cancelamento da nota " + std::to_string(linha.numero) +
+                                 " (" + std::to_string(i + 1) + " de " + std::to_string(recuperar.size()) +
+                                 ")");
+                UserInteraction().Wait(esperaMs);
+                r = FRecupera->RecuperaCancelamento(linha);
+            }
+            const bool obtido = r.xml && !r.xml->empty();
+            if (obtido) {
                 execucao->GravaXml(true, *r.xml, linha.chave, saidas[i], linha.modelo);
                 ++n;
-            } else
+            } else {
+                if (r.motivo.empty())
+                    r.motivo = "não encontrado na SEFAZ";
+                if (r.desfecho == TDesfechoRecuperacao::Recuperada)
+                    r.desfecho = TDesfechoRecuperacao::NaoEncontrada;
                 saida.cancelamentosFaltantes.push_back(
-                    {linha.numero, SerieDaChave(linha.chave), linha.chave,
-                     r.motivo.empty() ? "não encontrado na SEFAZ" : r.motivo});
+                    {linha.numero, SerieDaChave(linha.chave), linha.chave, r.motivo});
+            }
+            saida.recuperacoes.push_back({linha.numero, linha.chave, linha.modelo,
+                                          obtido ? TDesfechoRecuperacao::Recuperada : r.desfecho,
+                                          obtido ? std::string() : r.motivo});
             FFrente.Andamento(0, n);
         }
 
@@ -424,6 +444,10 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
         saida.mensagemFinal += "\r\n" + std::to_string(saida.documentosUnidos) +
                                " documento(s) não exportado(s) por chave de acesso repetida ou cortada na "
                                "listagem.";
+    if (o.contaRecuperados && !saida.recuperacoes.empty())
+        saida.mensagemFinal += "\r\n" + std::to_string(saida.Recuperados()) + " de " +
+                               std::to_string(saida.recuperacoes.size()) +
+                               " cancelamento(s) sem XML recuperado(s) da SEFAZ.";
     FFrente.InformaFinal(saida.mensagemFinal, true);
     if (!saida.cancelamentosFaltantes.empty())
         MensagemAlerta(AvisoCancelamentosFaltantes(saida.cancelamentosFaltantes));

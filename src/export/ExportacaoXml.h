@@ -53,10 +53,27 @@ struct TLinhaRecuperacao {
     int64_t numero = 0; // the document's number, for the user
 };
 
+// What became of a qualifying document's missing cancellation XML.
+enum class TDesfechoRecuperacao {
+    Recuperada,    // fetched from the authority and recorded
+    NaoEncontrada, // the authority answered without a cancellation event
+    Falhou,        // the lookup failed; motivo carries its message
+    Adiada,        // not queried: the authority's query limit (or its 656 block)
+    SemConsulta,   // not queried: the export was asked to skip every lookup
+};
+
 // The answer of a lookup: the cancellation XML, or why it could not be had.
 struct TRecuperacao {
+    TRecuperacao() = default;
+    // Without an outcome: recovered when there is XML, not found otherwise.
+    TRecuperacao(std::optional<std::string> xml_, std::string motivo_ = {},
+                 std::optional<TDesfechoRecuperacao> desfecho_ = std::nullopt)
+        : xml(std::move(xml_)), motivo(std::move(motivo_)),
+          desfecho(desfecho_.value_or(xml && !xml->empty() ? TDesfechoRecuperacao::Recuperada
+                                                           : TDesfechoRecuperacao::NaoEncontrada)) {}
     std::optional<std::string> xml;
     std::string motivo; // UTF-8, when xml is empty: "não encontrado na SEFAZ", the authority's message...
+    TDesfechoRecuperacao desfecho = TDesfechoRecuperacao::NaoEncontrada;
 };
 
 // Fetches (and records in the database) the missing cancellation XML of an own cancelled NF-e or
@@ -64,6 +81,13 @@ struct TRecuperacao {
 class IRecuperaCancelamento {
 public:
     virtual ~IRecuperaCancelamento() = default;
+    // Once at the start of every export that looks documents up.
+    virtual void IniciaExportacao() {}
+    // Why the document is not to be queried now (no wait, no lookup); nothing when it may be.
+    virtual std::optional<std::string> Adiada(const TLinhaRecuperacao& linha) {
+        (void)linha;
+        return std::nullopt;
+    }
     virtual TRecuperacao RecuperaCancelamento(const TLinhaRecuperacao& linha) = 0;
 };
 
@@ -71,8 +95,17 @@ public:
 class TRecuperaCancelamentoIndisponivel : public IRecuperaCancelamento {
 public:
     TRecuperacao RecuperaCancelamento(const TLinhaRecuperacao&) override {
-        return {std::nullopt, "consulta à SEFAZ indisponível nesta versão"};
+        return {std::nullopt, "consulta à SEFAZ indisponível nesta versão", TDesfechoRecuperacao::Falhou};
     }
+};
+
+// A qualifying document and what became of its cancellation XML.
+struct TDocumentoRecuperacao {
+    int64_t numero = 0;
+    std::string chave;
+    std::string modelo;
+    TDesfechoRecuperacao desfecho = TDesfechoRecuperacao::NaoEncontrada;
+    std::string motivo; // UTF-8; empty when recovered
 };
 
 // A cancelled own document exported without its cancellation XML.
@@ -100,6 +133,13 @@ struct TSaidaExportacao {
     int64_t linhasRecusadas = 0;  // rows skipped for a key that is no plain file name
     int64_t documentosUnidos = 0; // documents the listing merged under one key or cut (last search)
     std::vector<TCancelamentoFaltante> cancelamentosFaltantes; // in the listing's order
+    std::vector<TDocumentoRecuperacao> recuperacoes;           // every qualifying document, in order
+    int64_t Recuperados() const {
+        int64_t n = 0;
+        for (const auto& r : recuperacoes)
+            n += r.desfecho == TDesfechoRecuperacao::Recuperada;
+        return n;
+    }
     // Something of the listing did not reach the archive.
     bool Incompleta() const {
         return linhasRecusadas > 0 || documentosUnidos > 0 || !cancelamentosFaltantes.empty();
@@ -118,6 +158,8 @@ public:
         TDateTime dataInicio;      // the dates in the fields at export time (archive name)
         TDateTime dataFim;
         int esperaCancelamentoMs = -1; // -1: EsperaCancelamentoMs()
+        bool semConsulta = false;      // no lookup at all: the authority is down, the archive is wanted now
+        bool contaRecuperados = false; // the closing message says how many cancellations were recovered
     };
 
     TExportacaoXml(TPesquisaDocumentos& pesquisa, IFrenteExportacao& frente,

@@ -29,6 +29,11 @@ protected:
         db.Admin().ExecuteScript(
             LeArquivo(std::string(TRONDEL_TEST_DATA) + "/export/busca-casos-limite.sql"));
         db.Admin().Execute("update filial set nome = _latin1 X'53E36F205061756C6F' where filial_id = 3");
+        // The installation branch's NFC-e service, which every export with lookups builds first.
+        db.Admin().Execute("update filial set uf = 'SP' where filial_id = 2");
+        db.Admin().Execute(
+            "insert into nfe_util_uf_ws (uf, ws_emissao_nfe, ws_emissao_nfce) values ('SP', 'SP', 'SP')");
+        db.Admin().Execute("insert into filial_config_nfce (filial_id, ident_ambiente) values (2, 2)");
         db.WriteConnectionConf(programa.Caminho());
         GravaArquivo(programa.Caminho() + "sistema_vek.ini",
                      "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=2\r\n");
@@ -239,21 +244,35 @@ TEST_F(LinhaComando, HelpAndVersionNeedNoServer) {
     EXPECT_NE(Roda(dir + "exportar -h").out.find("--chaves"), std::string::npos);
 }
 
-TEST_F(LinhaComando, AMissingCancellationIsToldAndTheExportIsIncomplete) {
+TEST_F(LinhaComando, WithoutLookupsTheMissingCancellationIsListedAndNoServiceIsNeeded) {
     db.Admin().Execute("update nota_fiscal set cancelada = 'S' where chave = 'P55AUT'");
+    // A long wait that must not be waited.
     GravaArquivo(
         programa.Caminho() + "sistema_vek.ini",
-        "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=2\r\n[trondel]\r\nespera_cancelamento_ms=0\r\n");
-    const auto r = Roda(Dir() +
-                        "exportar --filial 2 --de 2024-05-01 --ate 2024-05-31 --tipos nfe --emissao propria "
-                        "--destino '" +
-                        destino.Caminho() + "'");
+        "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=2\r\n[trondel]\r\nespera_cancelamento_ms=600000\r\n");
+    const std::string exportar = Dir() +
+                                 "exportar --filial 2 --de 2024-05-01 --ate 2024-05-31 --tipos nfe "
+                                 "--emissao propria --destino '" +
+                                 destino.Caminho() + "'";
+    // Without the installation branch's NFC-e configuration there is no service to look up with.
+    db.Admin().Execute("delete from filial_config_nfce");
+    const auto semServico = Roda(exportar);
+    EXPECT_EQ(semServico.codigo, 1);
+    EXPECT_EQ(semServico.err.rfind("Erro ao conectar ao banco de dados.\n", 0), 0u) << semServico.err;
+    EXPECT_NE(semServico.err.find("NFC-e"), std::string::npos) << semServico.err;
+    EXPECT_TRUE(fs::is_empty(destino.Caminho()));
+
+    const auto r = Roda(exportar + " --sem-consulta");
     EXPECT_EQ(r.codigo, 4) << r.err;
     EXPECT_NE(
         r.err.find("1 nota(s) cancelada(s) exportada(s) sem o XML do cancelamento:\nNota 101, chave P55AUT: "
-                   "consulta à SEFAZ indisponível nesta versão\n"),
+                   "não consultado na SEFAZ (exportação sem consulta)\n"),
         std::string::npos)
         << r.err;
+    // The closing message counts what the lookups brought: nothing here.
+    EXPECT_NE(r.out.find("\n0 de 1 cancelamento(s) sem XML recuperado(s) da SEFAZ.\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(Roda(Dir() + "exportar --help").out.find("--sem-consulta"), std::string::npos);
 }
 
 TEST_F(LinhaComando, AStoppedExportLeavesNothingAndAKilledOneIsClearedByTheNext) {
@@ -291,7 +310,9 @@ TEST_F(LinhaComando, AStoppedExportLeavesNothingAndAKilledOneIsClearedByTheNext)
     GravaArquivo(
         programa.Caminho() + "sistema_vek.ini",
         "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=2\r\n[trondel]\r\nespera_cancelamento_ms=0\r\n");
-    const auto r = Espera(Inicia(Exportar()));
+    auto semConsulta = Exportar();
+    semConsulta.push_back("--sem-consulta");
+    const auto r = Espera(Inicia(semConsulta));
     EXPECT_EQ(r.codigo, 4) << r.err;
     const std::string zip = destino.Caminho() + "XMLs_12345678000195_01052024_31052024.zip";
     size_t arquivos = 0;

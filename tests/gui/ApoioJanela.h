@@ -33,6 +33,8 @@
 #include "app/Idioma.h"
 #include "app/InteracaoQt.h"
 #include "db/DmGerente.h"
+#include "fiscal/RegistroFiscal.h"
+#include "sefaz/RegistroSefaz.h"
 #include "settings/ConfigSistemaVEK.h"
 #include "settings/ConnectionInfo.h"
 #include "settings/IdentificacaoServidor.h"
@@ -138,6 +140,9 @@ protected:
         DefineCaixasMensagem(caixas);
         DefineDialogoSalvar(dialogo);
         SetUserInteraction(std::make_shared<TInteracaoQt>());
+        // The window builds the installation branch's NFC-e service at start, as the program does.
+        RegistrarEntidadesFiscais();
+        RegistrarEntidadesSefaz();
     }
 
     void TearDown() override {
@@ -164,8 +169,21 @@ protected:
     }
     const std::string& Pasta() const { return FPasta; }
 
+    // What the start needs of the installation's branch (2) to build its NFC-e service: its row (an
+    // office, so the branch list stays the test's own, when the test made none), its state's web-service
+    // row and its NFC-e configuration. Rows the test wrote stay as they are.
+    void FilialInstalacao() {
+        db.Admin().Execute("insert ignore into nfe_util_uf_ws (uf, ws_emissao_nfe, ws_emissao_nfce) "
+                           "values ('SP', 'SP', 'SP')");
+        db.Admin().Execute("insert ignore into filial (filial_id, nome, uf, cgc, escritorio) "
+                           "values (2, 'Instalacao', 'SP', '12.345.678/0001-95', 'S')");
+        db.Admin().Execute("update filial set uf = 'SP' where filial_id = 2 and coalesce(uf, '') = ''");
+        db.Admin().Execute("insert ignore into filial_config_nfce (filial_id, ident_ambiente) values (2, 2)");
+    }
+
     // Connected, shown and active, like the program after its start.
     TFTrondel& AbreJanela() {
+        FilialInstalacao();
         janela = std::make_unique<TFTrondel>();
         EXPECT_TRUE(janela->FormCreate()) << (caixas->caixas.empty() ? "" : caixas->caixas.back().texto);
         janela->show();

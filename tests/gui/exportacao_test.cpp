@@ -251,5 +251,27 @@ TEST_F(JanelaExportacao, ErrorWhileExportingReachesTheGeneralBoxAndFreesTheWindo
     EXPECT_TRUE(j.close());
 }
 
+TEST_F(JanelaExportacao, WithoutLookupsTheExportNeitherWaitsNorAsksAndListsTheMissingOnes) {
+    db.Admin().Execute("delete from xml_nfe_canc");
+    auto recupera = std::make_shared<Recuperacao>();
+    TFTrondel& j = Pesquisada();
+    j.DefineRecuperaCancelamento(recupera);
+    EXPECT_FALSE(j.chkSemConsulta->isChecked()); // off at start
+    j.chkSemConsulta->setChecked(true);
+    dialogo->respostas = {destino + "x.zip"};
+    j.btnExportarTodos->click();
+    EXPECT_TRUE(recupera->pedidos.empty());
+    const std::string zip = destino + "XMLs_12345678000195_01032024_31032024.zip";
+    EXPECT_EQ(Entradas(zip), (std::vector<std::string>{"Emissao Propria/NFC-e/Autorizados/KNFCE.xml",
+                                                       "Emissao Propria/NFe/Autorizados/KNFE.xml"}));
+    ASSERT_EQ(caixas->caixas.size(), 2u);
+    EXPECT_EQ(caixas->caixas[0].texto, "Existem 2 xml exportados para o arquivo \"" + zip + "\"");
+    EXPECT_EQ(caixas->caixas[1].titulo, "Alerta");
+    EXPECT_NE(caixas->caixas[1].texto.find("Nota 2, chave KNFCE: não consultado na SEFAZ"), std::string::npos)
+        << caixas->caixas[1].texto;
+    // The choice stays for the next export, as the other boxes do.
+    EXPECT_TRUE(j.chkSemConsulta->isChecked());
+}
+
 } // namespace
 } // namespace trondel::test

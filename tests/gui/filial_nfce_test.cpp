@@ -8,7 +8,8 @@
 namespace trondel::test {
 namespace {
 
-// The window reads the installation branch's NFC-e configuration after the branch list.
+// The window reads the installation branch's NFC-e configuration after the branch list and builds its
+// NFC-e service from it.
 class JanelaFilialNFCe : public JanelaTeste {
 protected:
     void SetUp() override {
@@ -25,29 +26,51 @@ TEST_F(JanelaFilialNFCe, InstallationBranchConfigurationIsLoaded) {
         " VALUES (3, 1, 'D:\\\\Outra'), (2, 1, 'c:nfce')");
     TFTrondel& j = AbreJanela();
     ASSERT_TRUE(j.FilialNFCe());
+    EXPECT_TRUE(j.ServicosEmissao());
     EXPECT_EQ(j.FilialNFCe()->GetFilialId(), 2);
     EXPECT_EQ(j.FilialNFCe()->GetCaminhoCopiaSeguranca(), "C:\\NFCe");
     EXPECT_TRUE(caixas->caixas.empty()) << caixas->caixas.front().texto;
 }
 
-TEST_F(JanelaFilialNFCe, NoConfigurationIsNoError) {
-    TFTrondel& j = AbreJanela();
-    EXPECT_FALSE(j.FilialNFCe());
-    EXPECT_TRUE(caixas->caixas.empty()) << caixas->caixas.front().texto;
+// Without the service the lookups cannot be made: the start ends as for a connection failure.
+TEST_F(JanelaFilialNFCe, WhatTheServiceNeedsMissingEndsTheStartWithTheConnectionMessage) {
+    struct Caso {
+        const char* nome;
+        const char* sql;
+        const char* trecho; // of the error's own message
+    };
+    const Caso casos[] = {
+        {"no configuration", "DELETE FROM filial_config_nfce", "NFC-e"},
+        // A stored contingency password, but no cipher key in sistema_vek.ini: never shown itself.
+        {"unreadable configuration", "UPDATE filial_config_nfce SET senha_contingencia = '1025'",
+         "[cifra] chave"},
+        {"state without web services", "DELETE FROM nfe_util_uf_ws", "nfe_util_uf_ws"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        FilialInstalacao();
+        db.Admin().Execute("UPDATE filial_config_nfce SET senha_contingencia = NULL");
+        db.Admin().ExecuteScript(c.sql);
+        caixas->caixas.clear();
+        TFTrondel j;
+        EXPECT_FALSE(j.FormCreate());
+        EXPECT_FALSE(j.FilialNFCe());
+        EXPECT_FALSE(j.ServicosEmissao());
+        ASSERT_EQ(caixas->caixas.size(), 1u);
+        const std::string& texto = caixas->caixas[0].texto;
+        EXPECT_EQ(caixas->caixas[0].titulo, "Erro");
+        EXPECT_EQ(texto.rfind("Erro ao conectar ao banco de dados.\r\n", 0), 0u) << texto;
+        EXPECT_NE(texto.find(c.trecho), std::string::npos) << texto;
+        EXPECT_EQ(texto.find("1025"), std::string::npos);
+    }
 }
 
-TEST_F(JanelaFilialNFCe, AFailedReadIsShownAndTheWindowStillOpens) {
-    // A stored contingency password, but no cipher key in sistema_vek.ini.
-    db.Admin().ExecuteScript(
-        "INSERT INTO filial_config_nfce (filial_id, senha_contingencia) VALUES (2, '1025')");
+TEST_F(JanelaFilialNFCe, ClosingReleasesTheConfigurationAndTheService) {
     TFTrondel& j = AbreJanela();
+    ASSERT_TRUE(j.ServicosEmissao());
+    EXPECT_TRUE(j.close());
     EXPECT_FALSE(j.FilialNFCe());
-    ASSERT_EQ(caixas->caixas.size(), 1u);
-    EXPECT_EQ(caixas->caixas[0].titulo, "Erro");
-    EXPECT_NE(caixas->caixas[0].texto.find("[cifra] chave"), std::string::npos) << caixas->caixas[0].texto;
-    EXPECT_EQ(caixas->caixas[0].texto.find("1025"), std::string::npos);
-    EXPECT_TRUE(j.isVisible());
-    EXPECT_EQ(j.DBFilial->count(), 2);
+    EXPECT_FALSE(j.ServicosEmissao());
 }
 
 } // namespace

@@ -195,6 +195,7 @@ TEST_F(JanelaInicio, ALargerWindowGivesTheRoomToTheGridAndTheControlsFollowTheir
         {j.pnlLegenda, {688, 0, 241, 69}, {688 + dx, 0, 241, 69}},
         {j.btnExportarTodos, {0, 486, 145, 25}, {0, 486 + dy, 145, 25}},
         {j.btnExportarSomenteMarcados, {152, 486, 145, 25}, {152, 486 + dy, 145, 25}},
+        {j.chkSemConsulta, {305, 490, 190, 17}, {305, 490 + dy, 190, 17}},
         {j.btnFechar, {835, 486, 95, 25}, {835 + dx, 486 + dy, 95, 25}},
         {j.grbPeriodo, {289, 130, 205, 58}, {289, 130, 205, 58}},
         {j.grbTipoDoc, {644, 130, 173, 58}, {644, 130, 173, 58}},
@@ -220,7 +221,7 @@ TEST_F(JanelaInicio, TabWalksTheControlsInOrderSkippingDisabledOnes) {
     TFTrondel& j = AbreJanela();
     j.DBFilial->setFocus();
     std::vector<QWidget*> visitados{QApplication::focusWidget()};
-    for (int i = 0; i < 13; ++i) {
+    for (int i = 0; i < 14; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visitados.push_back(QApplication::focusWidget());
     }
@@ -236,6 +237,7 @@ TEST_F(JanelaInicio, TabWalksTheControlsInOrderSkippingDisabledOnes) {
                                              j.chkTipoDocSAT,
                                              j.btnPesquisar,
                                              j.Grid,
+                                             j.chkSemConsulta,
                                              j.btnFechar,
                                              j.DBFilial};
     EXPECT_EQ(visitados, esperados);

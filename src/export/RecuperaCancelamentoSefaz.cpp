@@ -1,0 +1,102 @@
+#include "export/RecuperaCancelamentoSefaz.h"
+
+#include <stdexcept>
+
+#include "fiscal/CopiaCancelamento.h"
+#include "fiscal/NotaFiscalExDao.h"
+#include "sefaz/CancelamentoNFe.h"
+#include "sefaz/LimiteConsultas.h"
+#include "sefaz/NFeUtilHelper.h"
+
+namespace trondel {
+
+namespace {
+
+const char* const kMotivo656 =
+    "a SEFAZ respondeu 656 (consumo indevido): nenhuma outra nota é consultada nesta exportação";
+
+std::string Documento(const TLinhaRecuperacao& linha) {
+    return std::string(linha.modelo == "65" ? "NFC-e " : "NF-e ") + std::to_string(linha.numero) +
+           " (chave " + linha.chave + ")";
+}
+
+} // namespace
+
+TRecuperaCancelamentoSefaz::TRecuperaCancelamentoSefaz(IServicosEmissaoDigitalPtr servicos,
+                                                       IFilialNFCePtr filialNFCe)
+    : FServicos(std::move(servicos)), FFilialNFCe(std::move(filialNFCe)) {}
+
+void TRecuperaCancelamentoSefaz::IniciaExportacao() {
+    FBloqueada = false;
+    TLimiteConsultas::Reinicia();
+}
+
+std::optional<std::string> TRecuperaCancelamentoSefaz::Adiada(const TLinhaRecuperacao& linha) {
+    if (FBloqueada)
+        return std::string(TLimiteConsultas::MotivoBloqueio);
+    std::string motivo;
+    if (!TLimiteConsultas::Permitida(linha.chave, motivo))
+        return motivo;
+    return std::nullopt;
+}
+
+bool TRecuperaCancelamentoSefaz::ConsultaNFCe(const INotaFiscalExPtr& nota, std::string& protocolo,
+                                              std::string& dataHora, std::string& xml, int& status,
+                                              std::string& retorno) {
+    const IServicosNFCePtr nfce = FServicos ? FServicos->GetServicosNFCe() : nullptr;
+    if (!nfce)
+        throw std::runtime_error("O serviço de NFC-e da filial da instalação não foi criado.");
+    return nfce->ConsultarCancelamentoNFCe(nota->GetAmbienteNfe(), nota->GetChave().Chave, protocolo,
+                                           dataHora, xml, status, retorno);
+}
+
+TRecuperacao TRecuperaCancelamentoSefaz::RecuperaCancelamento(const TLinhaRecuperacao& linha) {
+    const bool nfce = linha.modelo == "65";
+    std::string protocolo, dataHora, xml, retorno;
+    int status = 0;
+    INotaFiscalExPtr nota;
+    bool achou = false;
+    try {
+        nota = TNotaFiscalExDao::GetNotaFiscal(static_cast<int>(linha.notaFiscalId), linha.filialId);
+        if (!nota)
+            throw std::runtime_error("a nota não está mais no banco de dados.");
+        achou =
+            nfce ? ConsultaNFCe(nota, protocolo, dataHora, xml, status, retorno)
+                 : TCancelamentoNFe::ConsultarCancelamento(nota, protocolo, dataHora, xml, status, retorno);
+    } catch (const EConsultaAdiada& e) {
+        // Another run used up the key's queries meanwhile: postponed, not an error.
+        return {std::nullopt, e.what(), TDesfechoRecuperacao::Adiada};
+    } catch (const std::exception& e) {
+        throw std::runtime_error("Erro ao consultar na SEFAZ o cancelamento da " + Documento(linha) +
+                                 ".\r\nErro original: " + e.what());
+    }
+    if (status == TLimiteConsultas::StatusBloqueio || TLimiteConsultas::Bloqueada())
+        FBloqueada = true;
+    if (!achou || xml.empty()) {
+        if (FBloqueada)
+            return {std::nullopt, kMotivo656, TDesfechoRecuperacao::Adiada};
+        // The authority's own words when they came back.
+        std::string motivo = "não encontrado na SEFAZ";
+        if (!retorno.empty())
+            motivo += " (" + (status ? std::to_string(status) + " - " : std::string()) + retorno + ")";
+        return {std::nullopt, motivo, TDesfechoRecuperacao::NaoEncontrada};
+    }
+
+    try {
+        nota->SetProtoCancNFe(protocolo);
+        nota->SetDataCancelamento(TNFeUtilHelper::ConverterDataHora(dataHora));
+        nota->SetXmlCancNfe(xml);
+        TNotaFiscalExDao::GravarCancelamento(nota, nfce);
+        if (nfce)
+            TNotaFiscalVendaConsumidorHelper::SalvarCopiaCancelamento(
+                nota, FFilialNFCe ? FFilialNFCe->GetCaminhoCopiaSeguranca() : std::string());
+        else
+            TNotaFiscalExHelper::SalvarCopiaCancelamento(nota);
+    } catch (const std::exception& e) {
+        throw std::runtime_error("Erro ao gravar o cancelamento obtido na SEFAZ da " + Documento(linha) +
+                                 ".\r\nErro original: " + e.what());
+    }
+    return {nota->GetXmlCancNfe(), "", TDesfechoRecuperacao::Recuperada};
+}
+
+} // namespace trondel
