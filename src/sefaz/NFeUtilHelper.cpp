@@ -15,6 +15,7 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <set>
 
 namespace trondel {
 
@@ -194,26 +195,73 @@ bool ElementosDaRaiz(const std::string& s, Elemento& Raiz, std::vector<Elemento>
     return false;
 }
 
-// The element's start tag gains the root's namespace declarations it does not make itself, and a
-// declaration of the NF-e namespace for its own prefix when the root had none either.
-std::string ElementoIsolado(const std::string& s, const Elemento& Raiz, const Elemento& E) {
-    std::vector<Atributo> proprios = Atributos(s, E.Inicio, E.FimMarca);
-    auto declara = [&](const std::string& nome) {
-        return std::any_of(proprios.begin(), proprios.end(),
-                           [&](const Atributo& a) { return a.Nome == nome; });
+std::string Prefixo(const std::string& Nome) {
+    const size_t p = Nome.find(':');
+    return p == std::string::npos ? std::string() : Nome.substr(0, p);
+}
+
+// The prefixes ("" the default namespace) the element's tags use without declaring them in scope.
+std::set<std::string> PrefixosHerdados(const std::string& s, const Elemento& E) {
+    std::set<std::string> herdados;
+    std::vector<std::vector<std::string>> escopos;
+    auto declarado = [&](const std::string& p) {
+        return std::any_of(escopos.begin(), escopos.end(), [&](const std::vector<std::string>& e) {
+            return std::find(e.begin(), e.end(), p) != e.end();
+        });
     };
-    std::string extra;
-    for (const Atributo& a : Atributos(s, Raiz.Inicio, Raiz.FimMarca)) {
-        if ((a.Nome == "xmlns" || a.Nome.compare(0, 6, "xmlns:") == 0) && !declara(a.Nome)) {
-            extra += " " + a.Texto;
-            proprios.push_back(a);
+    size_t i = E.Inicio;
+    while ((i = s.find('<', i)) != std::string::npos && i < E.Fim) {
+        if (Comeca(s, i, "<!--")) {
+            i = Apos(s, i, "-->");
+        } else if (Comeca(s, i, "<![CDATA[")) {
+            i = Apos(s, i, "]]>");
+        } else if (Comeca(s, i, "<?")) {
+            i = Apos(s, i, "?>");
+        } else if (Comeca(s, i, "</")) {
+            i = FimDaMarca(s, i);
+            if (!escopos.empty())
+                escopos.pop_back();
+        } else {
+            const size_t fim = FimDaMarca(s, i);
+            const std::vector<Atributo> atributos = Atributos(s, i, fim);
+            std::vector<std::string> declarados;
+            for (const Atributo& a : atributos)
+                if (a.Nome == "xmlns" || Prefixo(a.Nome) == "xmlns")
+                    declarados.push_back(a.Nome == "xmlns" ? "" : a.Nome.substr(6));
+            escopos.push_back(declarados);
+            std::vector<std::string> usados{Prefixo(NomeDaMarca(s, i))};
+            for (const Atributo& a : atributos) {
+                const std::string p = Prefixo(a.Nome);
+                if (!p.empty() && p != "xmlns" && p != "xml")
+                    usados.push_back(p);
+            }
+            for (const std::string& p : usados)
+                if (!declarado(p))
+                    herdados.insert(p);
+            if (s[fim - 2] == '/')
+                escopos.pop_back();
+            i = fim;
         }
     }
-    const size_t doisPontos = E.Nome.find(':');
-    const std::string prefixo =
-        doisPontos == std::string::npos ? "xmlns" : "xmlns:" + E.Nome.substr(0, doisPontos);
-    if (!declara(prefixo))
-        extra += " " + prefixo + "=\"" + NamespaceNFe + "\"";
+    return herdados;
+}
+
+// The element's start tag gains the root's declarations of the prefixes it inherited from there,
+// and the NF-e namespace for its own prefix when the root had none. Declarations it does not use
+// (xsi, xsd) stay behind: they were never part of what its issuer signed.
+std::string ElementoIsolado(const std::string& s, const Elemento& Raiz, const Elemento& E) {
+    std::set<std::string> herdados = PrefixosHerdados(s, E);
+    std::string extra;
+    for (const Atributo& a : Atributos(s, Raiz.Inicio, Raiz.FimMarca)) {
+        if (a.Nome != "xmlns" && Prefixo(a.Nome) != "xmlns")
+            continue;
+        if (herdados.erase(a.Nome == "xmlns" ? "" : a.Nome.substr(6)))
+            extra += " " + a.Texto;
+    }
+    const std::string proprio = Prefixo(E.Nome);
+    if (herdados.count(proprio))
+        extra +=
+            (proprio.empty() ? std::string(" xmlns") : " xmlns:" + proprio) + "=\"" + NamespaceNFe + "\"";
     const size_t posicao = E.Inicio + 1 + E.Nome.size();
     return s.substr(E.Inicio, posicao - E.Inicio) + extra + s.substr(posicao, E.Fim - posicao);
 }

@@ -104,9 +104,16 @@ TEST(ExtrairEventoCancelamento, TabelaDeRespostas) {
     }
 }
 
+// A root as .NET services write it, with declarations the event does not use.
+const std::string kRaizXsi = "<retConsSitNFe xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                             "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" versao=\"4.00\" xmlns=\"" +
+                             kNsNFe + "\">";
+
 // The event keeps its bytes; only its start tag gains the namespace it inherited from the root.
 TEST(ExtrairEventoCancelamento, BytesDoElementoComONamespaceNaRaiz) {
-    for (const std::string& resposta : {Cancelada1(), Cancelada2()}) {
+    const std::string comXsi =
+        Trocar(Cancelada1(), "<retConsSitNFe xmlns=\"" + kNsNFe + "\" versao=\"4.00\">", kRaizXsi);
+    for (const std::string& resposta : {Cancelada1(), Cancelada2(), comXsi}) {
         std::string xml, nProt, dh;
         ASSERT_TRUE(TNFeUtilHelper::ExtrairEventoCancelamento(resposta, xml, nProt, dh));
         EXPECT_EQ(xml, kDeclaracao + Trocar(ElementoProcEvento(resposta), "<procEventoNFe versao",
@@ -155,13 +162,12 @@ TEST_F(EventoSozinho, LidoSemAResposta) {
 }
 
 // The real correction letter, signed by its issuer, placed in a reply that leaves its namespace to
-// the root: the extracted event verifies as the original file does, and would not without the
-// namespace put back.
+// the root and declares xsi and xsd there: the extracted event verifies as the original file does,
+// and would not without the namespace put back.
 TEST_F(EventoSozinho, AssinaturaDoEventoConfere) {
     ASSERT_TRUE(AssinaturaConfere(RespostaSefaz("procEventoNFe-cce-110110-DF.xml")));
-    const std::string resposta = "<retConsSitNFe xmlns=\"" + kNsNFe +
-                                 "\" versao=\"4.00\"><cStat>100</cStat>" + ProcEventoCartaCorrecao() +
-                                 "</retConsSitNFe>";
+    const std::string resposta =
+        kRaizXsi + "<cStat>100</cStat>" + ProcEventoCartaCorrecao() + "</retConsSitNFe>";
     std::string xml, nProt, dh;
     ASSERT_TRUE(TNFeUtilHelper::ExtrairEvento(resposta, {"110110"}, xml, nProt, dh));
     EXPECT_EQ(nProt, "353180043800804");
