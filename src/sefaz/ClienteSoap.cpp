@@ -285,12 +285,19 @@ std::string ErroTransporte(CURLcode codigo, const std::string& detalhe, const st
 } // namespace
 
 void CarregaProvedoresOpenSSL() {
-    static std::once_flag feito;
-    std::call_once(feito, [] {
+    // Unloaded when the program ends, before OpenSSL's own clean-up, so nothing is left behind.
+    struct Provedores {
         // Loading one provider by hand turns off the implicit default one, so both are named.
-        OSSL_PROVIDER_load(nullptr, "default");
-        OSSL_PROVIDER_load(nullptr, "legacy");
-    });
+        OSSL_PROVIDER* Padrao = OSSL_PROVIDER_load(nullptr, "default");
+        OSSL_PROVIDER* Legado = OSSL_PROVIDER_load(nullptr, "legacy");
+        ~Provedores() {
+            if (Legado)
+                OSSL_PROVIDER_unload(Legado);
+            if (Padrao)
+                OSSL_PROVIDER_unload(Padrao);
+        }
+    };
+    static const Provedores provedores;
 }
 
 TConfigSoap TConfigSoap::DoIni() {
