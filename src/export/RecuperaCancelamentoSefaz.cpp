@@ -56,6 +56,9 @@ TRecuperacao TRecuperaCancelamentoSefaz::RecuperaCancelamento(const TLinhaRecupe
     int status = 0;
     INotaFiscalExPtr nota;
     bool achou = false;
+    // The NF-e lookup keeps its failures to itself; the query log tells whether an answer came.
+    int statusLog = 0;
+    const int antes = TLimiteConsultas::Consultas(linha.chave, statusLog);
     try {
         nota = TNotaFiscalExDao::GetNotaFiscal(static_cast<int>(linha.notaFiscalId), linha.filialId);
         if (!nota)
@@ -75,11 +78,19 @@ TRecuperacao TRecuperaCancelamentoSefaz::RecuperaCancelamento(const TLinhaRecupe
     if (!achou || xml.empty()) {
         if (FBloqueada)
             return {std::nullopt, kMotivo656, TDesfechoRecuperacao::Adiada};
-        // The authority's own words when they came back.
-        std::string motivo = "não encontrado na SEFAZ";
+        const bool enviada = TLimiteConsultas::Consultas(linha.chave, statusLog) > antes;
+        if (!status && enviada)
+            status = statusLog;
+        if (!status)
+            return {std::nullopt,
+                    enviada ? "a consulta à SEFAZ falhou: não veio resposta válida"
+                            : "a consulta à SEFAZ falhou: o pedido não foi enviado",
+                    TDesfechoRecuperacao::Falhou};
+        // The authority answered, without a cancellation event.
+        std::string motivo = "não encontrado na SEFAZ (" + std::to_string(status);
         if (!retorno.empty())
-            motivo += " (" + (status ? std::to_string(status) + " - " : std::string()) + retorno + ")";
-        return {std::nullopt, motivo, TDesfechoRecuperacao::NaoEncontrada};
+            motivo += " - " + retorno;
+        return {std::nullopt, motivo + ")", TDesfechoRecuperacao::NaoEncontrada};
     }
 
     try {

@@ -129,16 +129,25 @@ bool TLimiteConsultas::Permitida(const std::string& Chave, std::string& Motivo) 
         Motivo = MotivoBloqueio;
         return false;
     }
-    const std::string chave = ChaveDoRegistro(Chave);
-    TRegistroTravado registro;
-    int vezes = 0;
-    for (const auto& r : registro.Le(std::time(nullptr)))
-        vezes += r.chave == chave;
-    if (vezes >= MaximoPorHora) {
+    int ultimo = 0;
+    if (Consultas(Chave, ultimo) >= MaximoPorHora) {
         Motivo = MotivoLimite;
         return false;
     }
     return true;
+}
+
+int TLimiteConsultas::Consultas(const std::string& Chave, int& UltimoStatus) {
+    const std::string chave = ChaveDoRegistro(Chave);
+    TRegistroTravado registro;
+    int vezes = 0;
+    UltimoStatus = 0;
+    for (const auto& r : registro.Le(std::time(nullptr)))
+        if (r.chave == chave) {
+            ++vezes;
+            UltimoStatus = r.status;
+        }
+    return vezes;
 }
 
 void TLimiteConsultas::Registra(const std::string& Chave, int Status) {

@@ -25,6 +25,9 @@ public:
     static bool Permitida(const std::string& Chave, std::string& Motivo);
     // A query of the key was sent; Status as answered (0 when no answer came).
     static void Registra(const std::string& Chave, int Status);
+    // How many queries of the key the log holds for the last hour; UltimoStatus gets the status of the
+    // newest (0 when no answer came, or when there is none).
+    static int Consultas(const std::string& Chave, int& UltimoStatus);
     // A 656 was answered since the last Reinicia.
     static bool Bloqueada();
     // Start of an export: a 656 of an earlier export no longer stops this one.

@@ -1,0 +1,365 @@
+// The export's recovery of missing cancellations through the real export job, the real database, the
+// stand-in tax authority over HTTPS and the authority's real replies.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "../cancelamento/ApoioCancelamento.h"
+#include "../cancelamento/ApoioServicos.h"
+#include "../export/ApoioExportacao.h"
+#include "ServidorSefaz.h"
+#include "db/ModulosAdicionais.h"
+#include "export/PesquisaDocumentos.h"
+#include "export/RecuperaCancelamentoSefaz.h"
+#include "sefaz/LimiteConsultas.h"
+#include "sefaz/NFeUtilHelper.h"
+
+namespace trondel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kServico = "NFeConsultaProtocolo4";
+// The keys of the two real replies: an NF-e (number 139) and an NFC-e (number 598).
+const std::string kChaveNFe = "31220807400075000109550090000001391343361946";
+const std::string kChaveNFCe = "31220907400075000109650000000005981136581160";
+
+std::string Envelope(const std::string& corpo) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+           "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>" +
+           corpo + "</soap:Body></soap:Envelope>";
+}
+// A retConsSitNFe document as the authority's SOAP answer.
+std::string EnvelopeConsulta(std::string documento) {
+    documento.erase(documento.find_last_not_of("\r\n") + 1);
+    return Envelope("<nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeConsultaProtocolo4\">" +
+                    documento + "</nfeResultMsg>");
+}
+// The document authorised and nothing more: no event under the root.
+std::string RespostaAutorizada() {
+    return LerArquivoBinario(std::string(TRONDEL_TEST_DATA) + "/sefaz/consSit-env-ns2-aspas-simples.xml");
+}
+std::string Resposta656() {
+    return Trocar(RespostaAutorizada(), "<cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>",
+                  "<cStat>656</cStat><xMotivo>Rejeicao: Consumo Indevido</xMotivo>");
+}
+std::string EventoDe(const std::string& resposta) {
+    std::string xml, nProt, dh;
+    EXPECT_TRUE(TNFeUtilHelper::ExtrairEventoCancelamento(resposta, xml, nProt, dh));
+    return xml;
+}
+// A key of the NF-e reply's issuer with another number.
+std::string ChaveNFe(int numero) {
+    std::string n = std::to_string(numero);
+    return "3122080740007500010955009" + std::string(9 - n.size(), '0') + n + "1" + "34336194" + "6";
+}
+
+// Branch 12, the installation's, in SP, with a valid certificate of the stand-in's CA; SP's query of
+// both models points at the stand-in. Cancelled own documents lack their cancellation XML.
+class Recuperacao : public SefazDbTest {
+protected:
+    ServidorSefaz servidor;
+    PastaTemporaria destino;
+    FrenteGravada frente;
+
+    void SetUp() override {
+        SefazDbTest::SetUp();
+        IniciarModuloVolmera();
+        Configura();
+        CertificadoNoBanco(Base64DeArquivo(CertificadoCliente(365)), kSenhaCertificado);
+        frente.respostas = {destino.Caminho() + "x.zip"};
+    }
+
+    // [sefaz] with the stand-in's addresses, trusting `ca`; a short wait; drives under the test folder.
+    void Configura(const std::string& ca = ArquivoPki("ca.pem"), const std::string& sefaz = "") {
+        std::string tabela;
+        for (const char* linha : {"SP\t55\t1\t", "SP\t55\t2\t", "SP\t65\t1\t", "SP\t65\t2\t"})
+            tabela.append(linha).append(kServico + "\t" + servidor.Url(kServico) + "\n");
+        const std::string enderecos = Gravar(folder.string(), "enderecos.tsv", tabela);
+        EscreverIni("[sefaz]\r\ncadeia_ca=" + ca + "\r\nenderecos=" + enderecos + "\r\n" + sefaz +
+                    "[trondel]\r\nespera_cancelamento_ms=5\r\n[paths]\r\nraiz_drives=" + folder.string() +
+                    "\r\n");
+    }
+
+    // An own cancelled document of branch 12 in production with its authorised XML only.
+    void Documento(int id, const std::string& modelo, const std::string& chave, int numero,
+                   const std::string& data = "2024-03-05") {
+        Sql("INSERT INTO nota_fiscal (nota_fiscal_id, filial_id, data_emissao, data_saida_entrada, "
+            "tipo_nota, "
+            "status_nfe, modelo, ambiente_nfe, conferida, entrada_saida, cancelada, chave, num_nota, "
+            "razao_dest) VALUES (" +
+            std::to_string(id) + ", 12, '" + data + "', '" + data + "', '" + (modelo == "65" ? "F" : "V") +
+            "', 'P', '" + modelo + "', 1, 'S', 'S', 'S', '" + chave + "', " + std::to_string(numero) +
+            ", 'Cliente');"
+            "INSERT INTO xml_nfe (filial_id, nota_fiscal_id, xml) VALUES (12, " +
+            std::to_string(id) + ", '<nfeProc>" + std::to_string(id) + "</nfeProc>')");
+    }
+    // The NFC-e paid in cash (in a daily total of 200.00) and by card (no total yet).
+    void PagamentosNFCe(int id) {
+        Sql("INSERT INTO tipospgto_nfe (tipospgto_nfe_id, cod_meio_pgto, descricao) VALUES (1, '01', "
+            "'DINHEIRO'), (3, '03', 'CARTAO CREDITO');"
+            "INSERT INTO nota_fiscal_pgtos (nota_fiscal_pgtos_id, filial_id, nota_fiscal_id, "
+            "tipospgto_nfe_id, "
+            "valor, valor_pago, compoe_total_diario) VALUES (1, 12, " +
+            std::to_string(id) + ", 1, 150, 150, 'S'), (2, 12, " + std::to_string(id) +
+            ", 3, 150, 150, 'S');"
+            "INSERT INTO total_diario_pagamento (total_diario_pagamento_id, filial_id, data_mov, "
+            "meio_pagamento, tipo_documento, valor_total) VALUES (25, 12, '2024-03-05', 'DINHEIRO', 3, 200);"
+            "INSERT INTO esp_total_diario_pagamento (filial_id, total_diario_pagamento_id, data_mov, "
+            "meio_pagamento, tipo_documento, valor_total) VALUES (12, 25, '2024-03-05', 'DINHEIRO', 3, 200)");
+    }
+
+    // The export of March 2024 (own documents of the given types) with the tax authority's recovery
+    // built as the front ends build it.
+    TSaidaExportacao Exporta(bool nfe = true, bool nfce = true, bool semConsulta = false) {
+        TPesquisaDocumentos pesquisa(dmGerente().BancodeDados());
+        TFiltrosPesquisa f;
+        f.filialId = 12;
+        f.dataInicio = "01/03/2024";
+        f.dataFim = "31/03/2024";
+        f.tipoNFe = nfe;
+        f.tipoNFCe = nfce;
+        f.tipoSAT = false;
+        pesquisa.Pesquisar(f);
+        const IFilialNFCePtr filialNFCe = TFilialNFCeDao::GetFilialNFCe(12);
+        auto recupera = std::make_shared<TRecuperaCancelamentoSefaz>(
+            TServicosEmissaoDigitalFactory::CriarServicos(filialNFCe), filialNFCe);
+        TExportacaoXml::Opcoes o;
+        o.pastaPrograma = folder.string();
+        o.dataInicio = TDateTime::EncodeDate(2024, 3, 1);
+        o.dataFim = TDateTime::EncodeDate(2024, 3, 31);
+        o.semConsulta = semConsulta;
+        return TExportacaoXml(pesquisa, frente, recupera).GeraZip(false, o);
+    }
+    std::string Zip() const { return destino.Caminho() + "XMLs_11222333000181_01032024_31032024.zip"; }
+    std::string Linha(const std::string& sql) { return Texto(sql); }
+    std::string Totais() {
+        std::string texto;
+        auto linhas = db.Admin().Query(
+            "SELECT meio_pagamento, valor_total FROM total_diario_pagamento ORDER BY meio_pagamento");
+        for (; !linhas->Eof(); linhas->Next())
+            texto += linhas->Field(0).AsString() + "=" + linhas->Field(1).AsCurrency().ToString() + ";";
+        return texto;
+    }
+};
+
+TEST_F(Recuperacao, CancelledNFeAndNFCeAreRecoveredRecordedCopiedAndExported) {
+    Documento(1, "55", kChaveNFe, 139);
+    Documento(2, "65", kChaveNFCe, 598);
+    PagamentosNFCe(2);
+    const std::string respostaNFe = RespostaSefaz("retConsSitNFe-cancelada-1.xml");
+    const std::string respostaNFCe = RespostaSefaz("retConsSitNFe-cancelada-2-nfce.xml");
+    servidor.Resposta(kChaveNFe, kServico, EnvelopeConsulta(respostaNFe));
+    servidor.Resposta(kChaveNFCe, kServico, EnvelopeConsulta(respostaNFCe));
+    const std::string eventoNFe = EventoDe(respostaNFe), eventoNFCe = EventoDe(respostaNFCe);
+
+    const auto saida = Exporta();
+
+    ASSERT_EQ(saida.resultado, TResultadoExportacao::ArquivoGerado);
+    EXPECT_EQ(saida.Recuperados(), 2);
+    EXPECT_TRUE(saida.cancelamentosFaltantes.empty());
+    EXPECT_EQ(servidor.LinhasLog().size(), 2u);
+    EXPECT_EQ(user->Count("wait"), 2u);
+    // The fetched events as the authority sent them, beside the authorised XMLs.
+    const auto entradas = LeZip(Zip());
+    EXPECT_EQ(entradas.at("Emissao Propria/NFe/Cancelados/" + kChaveNFe + ".xml"), eventoNFe + "\r\n");
+    EXPECT_EQ(entradas.at("Emissao Propria/NFC-e/Cancelados/" + kChaveNFCe + ".xml"), eventoNFCe + "\r\n");
+    EXPECT_EQ(entradas.at("Emissao Propria/NFC-e/Autorizados/" + kChaveNFCe + ".xml"),
+              "<nfeProc>2</nfeProc>\r\n");
+    EXPECT_EQ(saida.arquivos, 4);
+
+    // Recorded: protocol, day of the event, the event XML; the NFC-e's payments out of the day's totals.
+    EXPECT_EQ(
+        Linha("SELECT CONCAT(cancelada, '|', proto_canc_nfe, '|', DATE(data_cancelamento)) FROM nota_fiscal "
+              "WHERE nota_fiscal_id = 1"),
+        "S|131220146814780|2022-08-24");
+    EXPECT_EQ(
+        Linha("SELECT CONCAT(cancelada, '|', proto_canc_nfe, '|', DATE(data_cancelamento)) FROM nota_fiscal "
+              "WHERE nota_fiscal_id = 2"),
+        "S|131220027126910|2022-09-29");
+    EXPECT_EQ(Linha("SELECT xml_canc FROM xml_nfe_canc WHERE nota_fiscal_id = 1"), eventoNFe);
+    EXPECT_EQ(Linha("SELECT xml_canc FROM xml_nfe_canc WHERE nota_fiscal_id = 2"), eventoNFCe);
+    EXPECT_EQ(Totais(), "CARTAO CREDITO=-150;DINHEIRO=50;");
+    // The backup copies: the NFC-e's under the branch's backup folder, the NF-e's under the printing folder.
+    EXPECT_TRUE(fs::exists(folder / "C/NFCe/Canc" / ("NFCe_598_" + kChaveNFCe + "_Canc.xml")));
+    EXPECT_TRUE(fs::exists(folder / "C/NFe/Impressa/Canc" / ("NFe_139_" + kChaveNFe + "_Canc.xml")));
+
+    // Recorded means found next time: the export asks nothing more.
+    frente.respostas = {destino.Caminho() + "y.zip"};
+    const auto outra = Exporta();
+    EXPECT_TRUE(outra.recuperacoes.empty());
+    EXPECT_EQ(outra.arquivos, 4);
+    EXPECT_EQ(servidor.LinhasLog().size(), 2u);
+}
+
+TEST_F(Recuperacao, AReplyWithoutACancellationLeavesTheRowAsItWasAndTheExportGoesOn) {
+    Documento(1, "55", kChaveNFe, 139);
+    Documento(2, "65", kChaveNFCe, 598);
+    const std::string cancelada = RespostaSefaz("retConsSitNFe-cancelada-1.xml");
+    servidor.Resposta(
+        "padrao", kServico,
+        EnvelopeConsulta(Trocar(cancelada, ElementoProcEvento(cancelada), ProcEventoCartaCorrecao())));
+
+    const auto saida = Exporta();
+
+    ASSERT_EQ(saida.resultado, TResultadoExportacao::ArquivoGerado);
+    EXPECT_EQ(saida.arquivos, 2);
+    ASSERT_EQ(saida.recuperacoes.size(), 2u);
+    for (const auto& r : saida.recuperacoes) {
+        EXPECT_EQ(r.desfecho, TDesfechoRecuperacao::NaoEncontrada) << r.chave;
+        EXPECT_EQ(r.motivo.rfind("não encontrado na SEFAZ (101", 0), 0u) << r.motivo;
+    }
+    EXPECT_EQ(saida.cancelamentosFaltantes.size(), 2u);
+    EXPECT_EQ(Linha("SELECT COUNT(*) FROM xml_nfe_canc"), "0");
+    EXPECT_EQ(Linha("SELECT GROUP_CONCAT(COALESCE(proto_canc_nfe, '-')) FROM nota_fiscal"), "-,-");
+    EXPECT_EQ(LeZip(Zip()).count("Emissao Propria/NFe/Cancelados/" + kChaveNFe + ".xml"), 0u);
+}
+
+// The NF-e lookup answers false and the export goes on; on the NFC-e path the error ends the export
+// and names the document.
+TEST_F(Recuperacao, AFailedLookupIsToldForTheNFeAndEndsTheExportForTheNFCe) {
+    Documento(1, "55", kChaveNFe, 139);
+    Documento(2, "65", kChaveNFCe, 598);
+    const std::string fault =
+        LerArquivoBinario(std::string(TRONDEL_TEST_DATA) + "/sefaz/fault-servidor-sobrecarregado.xml");
+    const std::string autorizada = EnvelopeConsulta(RespostaSefaz("retConsSitNFe-cancelada-1.xml"));
+    struct Caso {
+        const char* nome;
+        std::function<void()> prepara;
+        const char* erro; // of the NFC-e's
+    };
+    const Caso casos[] = {
+        {"the server refuses the client certificate",
+         [&] { CertificadoNoBanco(Base64DeArquivo(ArquivoPki("cliente-outra-ca.p12")), kSenhaCertificado); },
+         "recusou"},
+        {"server certificate of another CA", [&] { Configura(ArquivoPki("outra-ca.pem")); },
+         "não é confiável"},
+        {"time-out",
+         [&] {
+             servidor.Resposta("padrao", kServico, autorizada);
+             servidor.Atraso("padrao", kServico, 3);
+             Configura(ArquivoPki("ca.pem"), "tempo_limite_s=1\r\n");
+         },
+         "Tempo esgotado"},
+        {"SOAP fault", [&] { servidor.Http500("padrao", kServico, fault); }, "HTTP 500"},
+        {"malformed reply",
+         [&] {
+             servidor.Resposta(
+                 "padrao", kServico,
+                 LerArquivoBinario(std::string(TRONDEL_TEST_DATA) + "/sefaz/consSit-cortada.xml"));
+         },
+         "não é XML válido"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        fs::remove_all(servidor.Respostas() + "/padrao");
+        Configura();
+        CertificadoNoBanco(Base64DeArquivo(CertificadoCliente(365)), kSenhaCertificado);
+        c.prepara();
+
+        const auto nfe = Exporta(true, false);
+        ASSERT_EQ(nfe.resultado, TResultadoExportacao::ArquivoGerado);
+        ASSERT_EQ(nfe.recuperacoes.size(), 1u);
+        EXPECT_EQ(nfe.recuperacoes[0].desfecho, TDesfechoRecuperacao::Falhou);
+        EXPECT_EQ(nfe.recuperacoes[0].motivo, "a consulta à SEFAZ falhou: não veio resposta válida");
+        EXPECT_EQ(LeZip(Zip()).count("Emissao Propria/NFe/Autorizados/" + kChaveNFe + ".xml"), 1u);
+        fs::remove(Zip());
+
+        try {
+            Exporta(false, true);
+            ADD_FAILURE() << "the NFC-e lookup's error did not end the export";
+        } catch (const std::exception& e) {
+            const std::string texto = e.what();
+            EXPECT_NE(texto.find("NFC-e 598 (chave " + kChaveNFCe + ")"), std::string::npos) << texto;
+            EXPECT_NE(texto.find(c.erro), std::string::npos) << texto;
+            EXPECT_EQ(texto.find(kSenhaCertificado), std::string::npos) << texto;
+        }
+        EXPECT_TRUE(fs::is_empty(destino.Caminho()));
+    }
+    EXPECT_EQ(Linha("SELECT COUNT(*) FROM xml_nfe_canc"), "0");
+}
+
+TEST_F(Recuperacao, After656NothingElseIsQueriedInThatExportAndTheReportNamesEveryDocument) {
+    for (int i = 1; i <= 10; ++i)
+        Documento(100 + i, "55", ChaveNFe(i), i,
+                  "2024-03-" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+    servidor.Resposta("padrao", kServico, Resposta656());
+    for (int i : {1, 2})
+        servidor.Resposta(ChaveNFe(i), kServico, RespostaAutorizada());
+
+    const auto saida = Exporta();
+
+    EXPECT_EQ(servidor.LinhasLog().size(), 3u); // the first three, nothing after the 656
+    EXPECT_EQ(user->Count("wait"), 3u);
+    ASSERT_EQ(saida.resultado, TResultadoExportacao::ArquivoGerado);
+    ASSERT_EQ(saida.recuperacoes.size(), 10u);
+    EXPECT_EQ(saida.recuperacoes[1].desfecho, TDesfechoRecuperacao::NaoEncontrada);
+    EXPECT_EQ(saida.recuperacoes[2].desfecho, TDesfechoRecuperacao::Adiada);
+    EXPECT_NE(saida.recuperacoes[2].motivo.find("656"), std::string::npos);
+    for (size_t i = 3; i < 10; ++i) {
+        EXPECT_EQ(saida.recuperacoes[i].numero, int64_t(i + 1));
+        EXPECT_EQ(saida.recuperacoes[i].desfecho, TDesfechoRecuperacao::Adiada);
+        EXPECT_EQ(saida.recuperacoes[i].motivo, TLimiteConsultas::MotivoBloqueio);
+    }
+    // The warning after the final message names all ten.
+    const std::string aviso = user->shown.back().text;
+    EXPECT_EQ(aviso, AvisoCancelamentosFaltantes(saida.cancelamentosFaltantes));
+    for (int i = 1; i <= 10; ++i)
+        EXPECT_NE(aviso.find("chave " + ChaveNFe(i)), std::string::npos) << i;
+
+    // The next export starts afresh.
+    frente.respostas = {destino.Caminho() + "y.zip"};
+    Exporta();
+    EXPECT_EQ(servidor.LinhasLog().size(), 6u);
+}
+
+TEST_F(Recuperacao, AKeyQueriedTenTimesWithinTheHourIsNotQueriedAgain) {
+    Documento(1, "55", kChaveNFe, 139);
+    servidor.Resposta(kChaveNFe, kServico, EnvelopeConsulta(RespostaSefaz("retConsSitNFe-cancelada-1.xml")));
+    for (int i = 0; i < TLimiteConsultas::MaximoPorHora; ++i)
+        TLimiteConsultas::Registra(kChaveNFe, 100);
+
+    const auto saida = Exporta();
+
+    EXPECT_TRUE(servidor.LinhasLog().empty());
+    EXPECT_EQ(user->Count("wait"), 0u); // a postponed lookup costs no wait
+    ASSERT_EQ(saida.recuperacoes.size(), 1u);
+    EXPECT_EQ(saida.recuperacoes[0].desfecho, TDesfechoRecuperacao::Adiada);
+    EXPECT_EQ(saida.recuperacoes[0].motivo, "consulta adiada: limite da SEFAZ");
+    EXPECT_EQ(saida.resultado, TResultadoExportacao::ArquivoGerado);
+
+    // An hour later the same log lets it through.
+    std::istringstream registro(LeArquivo(TLimiteConsultas::CaminhoRegistro()));
+    std::string antigo;
+    const std::string hora = std::to_string(std::time(nullptr) - 3601);
+    for (std::string l; std::getline(registro, l);)
+        antigo += l.substr(0, l.find('\t') + 1) + hora + l.substr(l.rfind('\t')) + "\n";
+    GravaArquivo(TLimiteConsultas::CaminhoRegistro(), antigo);
+    frente.respostas = {destino.Caminho() + "y.zip"};
+    EXPECT_EQ(Exporta().Recuperados(), 1);
+    EXPECT_EQ(servidor.LinhasLog().size(), 1u);
+}
+
+TEST_F(Recuperacao, WithoutLookupsTheExportAsksNothingAndListsTheMissingOnes) {
+    Documento(1, "55", kChaveNFe, 139);
+    Documento(2, "65", kChaveNFCe, 598);
+    servidor.Resposta("padrao", kServico, EnvelopeConsulta(RespostaSefaz("retConsSitNFe-cancelada-1.xml")));
+
+    const auto saida = Exporta(true, true, true);
+
+    EXPECT_TRUE(servidor.LinhasLog().empty());
+    EXPECT_EQ(user->Count("wait"), 0u);
+    ASSERT_EQ(saida.recuperacoes.size(), 2u);
+    for (const auto& r : saida.recuperacoes)
+        EXPECT_EQ(r.desfecho, TDesfechoRecuperacao::SemConsulta);
+    EXPECT_EQ(saida.cancelamentosFaltantes.size(), 2u);
+    EXPECT_EQ(saida.arquivos, 2);
+    EXPECT_EQ(Linha("SELECT COUNT(*) FROM xml_nfe_canc"), "0");
+}
+
+} // namespace
+} // namespace trondel::test
