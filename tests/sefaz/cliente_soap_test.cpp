@@ -31,6 +31,9 @@ TEST(ClienteSoap, ReplyDocumentIsTheBytesReceived) {
         const std::string documento = TClienteSoap::ConteudoResultado(resposta, kConsulta, kUrl);
         EXPECT_EQ(documento, Fixture(std::string("sefaz/") + caso + ".esperado.xml")) << caso;
         EXPECT_EQ(NamespaceDaRaiz(documento), "http://www.portalfiscal.inf.br/nfe") << caso;
+        // Some servers put a byte order mark first.
+        EXPECT_EQ(TClienteSoap::ConteudoResultado("\xEF\xBB\xBF" + resposta, kConsulta, kUrl), documento)
+            << caso;
     }
 }
 
