@@ -242,7 +242,7 @@ struct LiberaLista {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
-// No text of ours carries the password, but libcurl's may quote what it was given.
+// No text of ours carries the password; libcurl's detail is masked too, should it ever quote it.
 std::string SemSenha(std::string texto, const std::string& senha) {
     if (senha.empty())
         return texto;
@@ -369,7 +369,7 @@ std::string TClienteSoap::Chama(const std::string& url, const std::string& servi
 
     const CURLcode codigo = curl_easy_perform(c);
     if (codigo != CURLE_OK)
-        throw EComponenteFiscal(SemSenha(ErroTransporte(codigo, erro, url), certificado.Senha));
+        throw EComponenteFiscal(ErroTransporte(codigo, SemSenha(erro, certificado.Senha), url));
     long http = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &http);
     if (http >= 400) {
