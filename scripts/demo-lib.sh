@@ -34,3 +34,26 @@ demo_configuracao() {
   # The cipher key the demo generator enciphered the stored passwords with (kChaveCifraDemo).
   printf '[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=%s\r\n[cifra]\r\nchave=dEm0Tr\r\n' "$filial" >"$pasta/sistema_vek.ini"
 }
+
+# demo_sefaz PASTA PASTA_SEFAZ: adds [sefaz] to PASTA's sistema_vek.ini so every authority points at the
+# stand-in that tools/sefaz-standin/standin.sh started in PASTA_SEFAZ, and its test CA is trusted.
+demo_sefaz() {
+  local pasta=$1 sefaz=$2 url ca tabela aut mod amb serv
+  url=$(sed -n 's/^url=//p' "$sefaz/standin.info")
+  ca=$(sed -n 's/^ca=//p' "$sefaz/standin.info")
+  [ -n "$url" ] && [ -n "$ca" ] || return 1
+  tabela=$sefaz/enderecos.tsv
+  {
+    echo "# every authority the demo branch could reach, on the stand-in"
+    for aut in AM AN BA GO MG MS MT PE PR RS SP SVAN SVC-AN SVC-RS SVRS; do
+      for mod in 55 65; do
+        for amb in 1 2; do
+          for serv in NFeConsultaProtocolo4 NFeStatusServico4; do
+            printf '%s\t%s\t%s\t%s\t%s%s.asmx\n' "$aut" "$mod" "$amb" "$serv" "$url" "$serv"
+          done
+        done
+      done
+    done
+  } >"$tabela"
+  printf '[sefaz]\r\nenderecos=%s\r\ncadeia_ca=%s\r\n' "$tabela" "$ca" >>"$pasta/sistema_vek.ini"
+}

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The demo: installs what is missing, builds, starts a private MariaDB with a demo back office and
 # opens the window on it. Without a display it exports the demo month with trondel-cli instead and
-# says where the ZIP is. Safe to run again; the database server stops when the window closes.
+# says where the ZIP is. A stand-in tax authority on 127.0.0.1 answers the lookups of the demo's
+# cancelled NF-e and NFC-e whose cancellation XML is missing, so the export recovers and records them.
+# Safe to run again; the database server and the stand-in stop when the window closes.
 #   TRONDEL_DB_PASSWORD  password of the private server's root login (default: the harness's)
-#   TRONDEL_ESPERA_MS    wait before each cancellation lookup, in ms (default 30 000)
+#   TRONDEL_ESPERA_MS    wait before each cancellation lookup, in ms (default 1 000 in the demo;
+#                        the program's own default is 30 000)
 #   BUILD_DIR            build folder (default: build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,7 +22,7 @@ if command -v ccache >/dev/null; then
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
 # Only the programs the demo runs; the tests are scripts/test.sh's.
-cmake --build "$build" -j "$(nproc)" --target trondel trondel-cli trondel-demo
+cmake --build "$build" -j "$(nproc)" --target trondel trondel-cli trondel-demo trondel-sefaz-standin
 
 run=$root/run
 db=$run/db
@@ -29,15 +32,23 @@ mes=$(date -d "$(date +%Y-%m-01) -1 month" +%Y-%m)
 de=$mes-01
 ate=$(date -d "$mes-01 +1 month -1 day" +%Y-%m-%d)
 
-trap 'tools/testdb.sh stop "$db" >/dev/null 2>&1 || true' EXIT
-demo_banco "$db" "$build" "$filial" "$mes"
+sefaz=$run/sefaz
+respostas=$sefaz/respostas
+trap 'tools/testdb.sh stop "$db" >/dev/null 2>&1 || true; tools/sefaz-standin/standin.sh stop "$sefaz" >/dev/null 2>&1 || true' EXIT
+# The stand-in first: its test PKI gives the branch its client certificate.
+rm -rf "$respostas"
+tools/sefaz-standin/standin.sh start "$sefaz" "$build/tools/trondel-sefaz-standin" "$respostas"
+# The PKI's client certificate and its password (a test PKI's, protecting nothing).
+TRONDEL_CERTIFICADO_SENHA=segredo-teste demo_banco "$db" "$build" "$filial" "$mes" \
+  --certificado "$sefaz/pki/cliente.p12" --respostas "$respostas"
 
 # The two settings files, beside the window's program and in run/app for --dir / TRONDEL_DIR.
 escreve_configuracao() {
   demo_configuracao "$1" "$filial"
-  if [ -n "${TRONDEL_ESPERA_MS:-}" ]; then
-    printf '[trondel]\r\nespera_cancelamento_ms=%s\r\n' "$TRONDEL_ESPERA_MS" >>"$1/sistema_vek.ini"
-  fi
+  demo_sefaz "$1" "$sefaz"
+  # The backup copies of recovered cancellations (C:\NFCe...) stay inside the demo's folder.
+  printf '[paths]\r\nraiz_drives=%s\r\n' "$run/unidades" >>"$1/sistema_vek.ini"
+  printf '[trondel]\r\nespera_cancelamento_ms=%s\r\n' "${TRONDEL_ESPERA_MS:-1000}" >>"$1/sistema_vek.ini"
 }
 escreve_configuracao "$build/src/app"
 escreve_configuracao "$app"
@@ -51,7 +62,7 @@ fi
 out=$run/out
 mkdir -p "$out"
 echo "Sem tela: exportando a filial $filial de $de a $ate com trondel-cli."
-echo "Cada NF-e/NFC-e cancelada sem XML de cancelamento espera ${TRONDEL_ESPERA_MS:-30000} ms antes da consulta."
+echo "Cada NF-e/NFC-e cancelada sem XML de cancelamento espera ${TRONDEL_ESPERA_MS:-1000} ms antes da consulta à SEFAZ simulada."
 inicio=$(date +%s)
 status=0
 "$build/src/cli/trondel-cli" --dir "$app" exportar --filial "$filial" --de "$de" --ate "$ate" --destino "$out" ||

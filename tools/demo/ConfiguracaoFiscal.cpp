@@ -1,6 +1,7 @@
 #include "ConfiguracaoFiscal.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -20,7 +21,7 @@ const char* const kValidadeCertificadoDemo = "2036-12-10 14:32:59";
 std::string LeArquivo(const std::string& caminho) {
     std::ifstream arquivo(caminho, std::ios::binary);
     if (!arquivo)
-        throw std::runtime_error("certificado de demonstração não encontrado: " + caminho);
+        throw std::runtime_error("certificado não encontrado: " + caminho);
     return std::string(std::istreambuf_iterator<char>(arquivo), {});
 }
 
@@ -73,6 +74,14 @@ void GravaCertificadoDemo(SqlConnection& cx, const Filial& filial, const std::st
                {filial.id, Base64(LeArquivo(TRONDEL_DEMO_CERTIFICADO)),
                 CifrarTexto(kSenhaCertificadoDemo, kChaveCifraDemo), kValidadeCertificadoDemo,
                 "certificado-demo.pfx", lojasLeram});
+}
+
+void TrocaCertificado(SqlConnection& cx, int filialId, const std::string& arquivo, const std::string& senha) {
+    const auto nome = std::filesystem::path(arquivo).filename().string();
+    cx.Execute(
+        "UPDATE filial_cert SET cert_base64 = ?, cert_pw = ?, cert_validade = NULL, cert_nome_arquivo = ? "
+        "WHERE filial_id = ?",
+        {Base64(LeArquivo(arquivo)), CifrarTexto(senha, kChaveCifraDemo), nome, filialId});
 }
 
 } // namespace trondel::demo

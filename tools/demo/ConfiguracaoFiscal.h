@@ -20,5 +20,9 @@ std::string Base64(const std::string& bytes);
 // The demo branch's certificate row: our own self-signed test certificate (certificado-demo.pfx
 // beside this file), its password enciphered with the demo key.
 void GravaCertificadoDemo(SqlConnection& conexao, const Filial& filial, const std::string& lojasLeram);
+// Another PKCS#12 in the branch's certificate row (the stand-in's test client certificate), its password
+// enciphered with the demo key; its expiry is read from the certificate itself.
+void TrocaCertificado(SqlConnection& conexao, int filialId, const std::string& arquivo,
+                      const std::string& senha);
 
 } // namespace trondel::demo

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "Cadastros.h"
+#include "ConfiguracaoFiscal.h"
 #include "GeradorDemo.h"
+#include "RespostasSefaz.h"
 #include "mysql/SqlConnection.h"
 
 namespace fs = std::filesystem;
@@ -35,7 +37,11 @@ const char* const kUso =
     "  --mes AAAA-MM    mês dos documentos (o mês passado)\n"
     "  --docs N         documentos da filial no mês (400)\n"
     "  --mix M          demo | bench | nfce=70,nfe=15,terceiro=10,sat=5,canc=3 (demo)\n"
-    "  --semente N      semente dos dados aleatórios (20240501)\n";
+    "  --semente N      semente dos dados aleatórios (20240501)\n"
+    "  --certificado ARQ  PKCS#12 da filial em lugar do certificado de demonstração (senha na variável\n"
+    "                   TRONDEL_CERTIFICADO_SENHA)\n"
+    "  --respostas PASTA  grava na pasta as respostas da SEFAZ simulada à consulta de cada NF-e/NFC-e\n"
+    "                   cancelada sem XML de cancelamento\n";
 
 struct ErroUso : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -44,6 +50,8 @@ struct ErroUso : std::runtime_error {
 struct Opcoes {
     ConnectParams conexao;
     std::string schema;
+    std::string certificado;
+    std::string respostas;
     OpcoesGerador gerador;
 };
 
@@ -103,6 +111,10 @@ Opcoes LeOpcoes(int argc, char** argv) {
             o.conexao.database = valor;
         else if (opcao == "--schema")
             o.schema = valor;
+        else if (opcao == "--certificado")
+            o.certificado = valor;
+        else if (opcao == "--respostas")
+            o.respostas = valor;
         else if (opcao == "--filial")
             o.gerador.filial = Inteiro(opcao, valor, 1, 79);
         else if (opcao == "--docs")
@@ -197,7 +209,14 @@ int main(int argc, char** argv) {
         GravaCadastros(cx, cadastros, o.gerador.filial);
         cx.Execute("SET autocommit = 0");
         Resumo r = GeraDocumentos(cx, cadastros, o.gerador);
+        if (!o.certificado.empty()) {
+            const char* senha = std::getenv("TRONDEL_CERTIFICADO_SENHA");
+            TrocaCertificado(cx, o.gerador.filial, o.certificado, senha ? senha : "");
+        }
         cx.Execute("COMMIT");
+        int respostas = 0;
+        if (!o.respostas.empty())
+            respostas = GravaRespostasCancelamento(cx, o.gerador.filial, o.respostas);
         double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
 
         const OpcoesGerador& g = o.gerador;
@@ -216,6 +235,9 @@ int main(int argc, char** argv) {
             std::printf("  mais %d documentos de outra filial ou de outro mês\n", r.outros);
         std::printf("  XML autorizado: mín %zu, média %.0f, máx %zu bytes; %.1f s\n", r.xmlMin, r.xmlMedia,
                     r.xmlMax, segundos);
+        if (!o.respostas.empty())
+            std::printf("  %d resposta(s) da SEFAZ simulada com o cancelamento em %s\n", respostas,
+                        o.respostas.c_str());
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "trondel-demo: " << e.what() << "\n";
