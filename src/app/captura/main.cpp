@@ -23,6 +23,7 @@
 #include "app/Programa.h"
 #include "db/DmGerente.h"
 #include "fiscal/RegistroFiscal.h"
+#include "sefaz/RegistroSefaz.h"
 #include "settings/ProgramDir.h"
 
 namespace {
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
     trondel::DefineCaixasMensagem(caixas);
     trondel::SetUserInteraction(std::make_shared<trondel::TInteracaoQt>());
     trondel::RegistrarEntidadesFiscais();
+    trondel::RegistrarEntidadesSefaz();
     trondel::CriarDmGerente();
 
     int resultado = 1;
