@@ -93,8 +93,8 @@ TEST_F(DebianPackage, HoldsBothProgramsTheDesktopEntryAndTheManualWithTheLibrari
         EXPECT_NE(fields.out.find(line), std::string::npos) << fields.out;
     EXPECT_NE(fields.out.find("Version: " + std::string(TRONDEL_VERSION) + "\n"), std::string::npos);
     // What the programs link, as dpkg-shlibdeps found it (the entries are deflated by libdeflate).
-    for (const char* library : {"libmariadb3 ", "libqt6widgets6 ", "libqt6gui6 ", "libqt6core6 ", "libdeflate0 ",
-                                "libstdc++6 ", "libc6 "})
+    for (const char* library : {"libmariadb3 ", "libqt6widgets6 ", "libqt6gui6 ", "libqt6core6 ",
+                                "libdeflate0 ", "libstdc++6 ", "libc6 "})
         EXPECT_NE(fields.out.find(library), std::string::npos) << library << " missing in\n" << fields.out;
 
     const fs::path desktop = root / "usr/share/applications/trondel.desktop";
@@ -127,8 +127,9 @@ TEST_F(DebianPackage, InstalledCommandLineExportsFromTheTestDatabase) {
     std::ofstream(settings.path / "sistema_vek.ini")
         << "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=2\r\n";
 
+    // The fixture has no NFC-e configuration for the lookups' service: an export without lookups.
     const Outcome r = Sh("'" + Cli() + "' --dir '" + settings.path.string() +
-                         "' exportar --filial 2 --de 2024-05-01 --ate 2024-05-31 --destino '" +
+                         "' exportar --filial 2 --de 2024-05-01 --ate 2024-05-31 --sem-consulta --destino '" +
                          destination.path.string() + "'");
     // The fixture's listing merges one document under another's key: written, but not everything.
     EXPECT_EQ(r.code, 4) << r.err;
@@ -155,9 +156,9 @@ TEST_F(DebianPackage, InstalledProgramKeepsItsSettingsInTheUserConfigFolder) {
     db.Admin().ExecuteScript(Read(fs::path(TRONDEL_TEST_DATA) / "export/busca-casos-limite.sql"));
     db.WriteConnectionConf(folder.string());
     std::ofstream(folder / "sistema_vek.ini") << "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=2\r\n";
-    const Outcome r =
-        Sh(env + "'" + Cli() + "' exportar --filial 2 --de 2024-05-01 --ate 2024-05-31 --destino '" +
-           destination.path.string() + "'");
+    const Outcome r = Sh(env + "'" + Cli() +
+                         "' exportar --filial 2 --de 2024-05-01 --ate 2024-05-31 --sem-consulta --destino '" +
+                         destination.path.string() + "'");
     EXPECT_EQ(r.code, 4) << r.err;
     EXPECT_TRUE(fs::exists(destination.path / "XMLs_12345678000195_01052024_31052024.zip"));
     // The work folder followed the settings; nothing was written beside the program.
