@@ -81,6 +81,10 @@ TRecuperacao TRecuperaCancelamentoSefaz::RecuperaCancelamento(const TLinhaRecupe
         const bool enviada = TLimiteConsultas::Consultas(linha.chave, statusLog) > antes;
         if (!status && enviada)
             status = statusLog;
+        // The NF-e lookup turns a postponed query into a plain false.
+        std::string adiada;
+        if (!enviada && !TLimiteConsultas::Permitida(linha.chave, adiada))
+            return {std::nullopt, adiada, TDesfechoRecuperacao::Adiada};
         if (!status)
             return {std::nullopt,
                     enviada ? "a consulta à SEFAZ falhou: não veio resposta válida"
