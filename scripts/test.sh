@@ -24,9 +24,11 @@ run() { # build-dir target cmake-args...
   trap - EXIT
 }
 
-# Everything in the plain build (the programs must build too); only the tests under the sanitizers.
+# Everything in the plain build (the programs must build too); only the tests under the sanitizers,
+# at -O1: the sanitizers need no more, and it takes a quarter off their build.
 run build all
 if [ "${TRONDEL_SKIP_SANITIZE:-0}" != 1 ]; then
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run build-asan trondel_tests -DTRONDEL_SANITIZE=ON
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run build-asan trondel_tests -DTRONDEL_SANITIZE=ON \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG"
 fi
 echo "All tests passed."
