@@ -128,8 +128,7 @@ bool TTotalDiarioPagamentoDao::Inserir(const ITotalDiarioPagamentoPtr& Total) {
                                                          Total->GetValorTotal(), Total->GetDataMov(),
                                                          TChavesAssinatura::TotalDiarioPagamento()));
     mount.AddString("lojas_leram", TConfigSistemaVEK::LojasLeram());
-    mount.AddDateTime("dtcadastro", TDateTime::Now());
-    mount.AddInteger("cad_usuario_id", std::stoi(TConfigSistemaVEK::UsuarioId()));
+    TBaseDao::MarcarAuditoria(mount);
     if (dmGerente().ExecutarSqlMountLocal(mount) != 1)
         return false;
 
@@ -166,8 +165,7 @@ bool TTotalDiarioPagamentoDao::SomarValor(const ITotalDiarioPagamentoPtr& Total,
                                        atual->GetValorTotal() + Valor, atual->GetDataMov(),
                                        TChavesAssinatura::TotalDiarioPagamento()));
         mount.AddString("lojas_leram", TConfigSistemaVEK::LojasLeram());
-        mount.AddDateTime("dtalteracao", TDateTime::Now());
-        mount.AddInteger("alt_usuario_id", std::stoi(TConfigSistemaVEK::UsuarioId()));
+        TBaseDao::MarcarAuditoria(mount);
         // Only while the row still holds what was read; otherwise another station got there first.
         mount.SetWhere(
             " WHERE filial_id = " + std::to_string(atual->GetFilialId()) +

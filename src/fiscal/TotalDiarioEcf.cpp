@@ -85,8 +85,7 @@ bool SomarTotal(const TTotalEcf& chave, Currency valor) {
         mount.AddExpression("valor_total", "valor_total + " + ValorSql(valor));
         mount.AddString("md5sign", Assinatura(*atual, atual->ValorTotal + valor));
         mount.AddString("lojas_leram", TConfigSistemaVEK::LojasLeram());
-        mount.AddDateTime("dtalteracao", TDateTime::Now());
-        mount.AddInteger("alt_usuario_id", std::stoi(TConfigSistemaVEK::UsuarioId()));
+        TBaseDao::MarcarAuditoria(mount);
         mount.SetWhere(Guarda(*atual));
         linhas = dmGerente().ExecutarSqlMountLocal(mount);
         if (linhas > 0)
@@ -105,8 +104,7 @@ bool InserirTotal(const TTotalEcf& t) {
     mount.AddCurrency("valor_total", t.ValorTotal);
     mount.AddString("md5sign", Assinatura(t, t.ValorTotal));
     mount.AddString("lojas_leram", TConfigSistemaVEK::LojasLeram());
-    mount.AddDateTime("dtcadastro", TDateTime::Now());
-    mount.AddInteger("cad_usuario_id", std::stoi(TConfigSistemaVEK::UsuarioId()));
+    TBaseDao::MarcarAuditoria(mount);
     if (dmGerente().ExecutarSqlMountLocal(mount) != 1)
         return false;
 
