@@ -15,21 +15,20 @@
 #include <pugixml.hpp>
 
 #include "sefaz/ClienteSoap.h"
+#include "sefaz/ComponenteInterno.h"
 #include "sefaz/Enderecos.h"
 #include "sefaz/LimiteConsultas.h"
 
 namespace trondel {
 
-namespace {
-
-const char* const kNFe = "http://www.portalfiscal.inf.br/nfe";
-
-// ---- certificates
+namespace componente {
 
 bool Digitos(const std::string& s, std::size_t n) {
     return s.size() == n &&
            std::all_of(s.begin(), s.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
 }
+
+namespace {
 
 // Base64 as stored by the back office, line breaks allowed.
 bool DecodificaBase64(const std::string& texto, std::string& bytes) {
@@ -72,7 +71,8 @@ std::string SenhaAoLado(const std::string& caminho, bool& ok) {
     return senha;
 }
 
-// The certificate text as bytes and password. Messages never quote the text: it holds the password.
+} // namespace
+
 TCertificadoCliente LerCertificado(const std::string& Certificado) {
     TCertificadoCliente c;
     if (Certificado.rfind("CERTIFICADO|", 0) == 0) {
@@ -96,6 +96,8 @@ TCertificadoCliente LerCertificado(const std::string& Certificado) {
     }
     throw EComponenteFiscal("Certificado digital em formato desconhecido");
 }
+
+namespace {
 
 struct Pkcs12Aberto {
     X509* Cert = nullptr;
@@ -155,6 +157,8 @@ std::string NumeroSerie(const X509* cert) {
     return texto;
 }
 
+} // namespace
+
 // ---- replies
 
 std::string Local(const char* nome) {
@@ -198,6 +202,8 @@ void ValidaAmbiente(int Ambiente) {
         throw EComponenteFiscal("Ambiente da SEFAZ inválido: " + std::to_string(Ambiente) +
                                 " (1 produção, 2 homologação)");
 }
+
+namespace {
 
 class TComponenteFiscal : public IComponenteFiscal {
 public:
@@ -317,6 +323,59 @@ public:
         return vencido ? kVencido : kValido;
     }
 
+    int InutilizaNumeracao(const std::string& SiglaWS, int Ambiente, const std::string& Certificado,
+                           const std::string& Versao, const std::string& CodigoUF, const std::string& Ano,
+                           const std::string& CNPJ, const std::string& Modelo, const std::string& Serie,
+                           const std::string& NumeroInicial, const std::string& NumeroFinal,
+                           const std::string& Justificativa, std::string& MsgDados, std::string& MsgRetWS,
+                           std::string& Msg, std::string& XmlProc) override {
+        return componente::InutilizaNumeracao(SiglaWS, Ambiente, Certificado, Versao, CodigoUF, Ano, CNPJ,
+                                              Modelo, Serie, NumeroInicial, NumeroFinal, Justificativa,
+                                              MsgDados, MsgRetWS, Msg, XmlProc);
+    }
+    int AssinaXml(const std::string& Xml, const std::string& Elemento, const std::string& Certificado,
+                  std::string& XmlAssinado, std::string& Msg) override {
+        return componente::AssinaXml(Xml, Elemento, Certificado, XmlAssinado, Msg);
+    }
+    int GeraChave(const std::string& CodigoUF, const std::string& Ano, const std::string& Mes,
+                  const std::string& CNPJ, const std::string& Modelo, const std::string& Serie,
+                  const std::string& Numero, const std::string& TipoEmissao,
+                  const std::string& FraseSeguranca, std::string& CodigoNumerico, std::string& Chave,
+                  std::string& Msg) override {
+        return componente::GeraChave(CodigoUF, Ano, Mes, CNPJ, Modelo, Serie, Numero, TipoEmissao,
+                                     FraseSeguranca, CodigoNumerico, Chave, Msg);
+    }
+    int CancelaNFe(const std::string& SiglaWS, int Ambiente, const std::string& Certificado,
+                   const std::string& Versao, const std::string& ChaveNFe, const std::string& Protocolo,
+                   const std::string& Justificativa, const std::string& DataHoraEvento, std::string& MsgDados,
+                   std::string& MsgRetWS, std::string& Msg, std::string& ProtocoloEvento,
+                   std::string& DataHoraRegistro, std::string& XmlEvento) override {
+        return componente::CancelaNFe(SiglaWS, Ambiente, Certificado, Versao, ChaveNFe, Protocolo,
+                                      Justificativa, DataHoraEvento, MsgDados, MsgRetWS, Msg, ProtocoloEvento,
+                                      DataHoraRegistro, XmlEvento);
+    }
+    int EnviaNFe(const std::string& SiglaWS, int Ambiente, const std::string& Certificado,
+                 const std::string& Versao, const std::string& Xml, std::string& MsgDados,
+                 std::string& MsgRetWS, std::string& Msg, std::string& Protocolo,
+                 std::string& DataHoraRecebimento, std::string& XmlProc) override {
+        return componente::EnviaNFe(SiglaWS, Ambiente, Certificado, Versao, Xml, MsgDados, MsgRetWS, Msg,
+                                    Protocolo, DataHoraRecebimento, XmlProc);
+    }
+    int EnviaLoteNFe(const std::string& SiglaWS, int Ambiente, const std::string& Certificado,
+                     const std::string& Versao, const std::string& Lote, std::string& MsgDados,
+                     std::string& MsgRetWS, std::string& Msg, std::string& Protocolo,
+                     std::string& DataHoraRecebimento, std::string& XmlProc) override {
+        return componente::EnviaLoteNFe(SiglaWS, Ambiente, Certificado, Versao, Lote, MsgDados, MsgRetWS, Msg,
+                                        Protocolo, DataHoraRecebimento, XmlProc);
+    }
+    int GeraTextoComToken(const std::string& Xml, const std::string& Certificado, const std::string& IdToken,
+                          const std::string& Csc, const std::string& VersaoQrCode,
+                          const std::string& UrlQrCode, const std::string& InfNFeSupl, std::string& Texto,
+                          std::string& Msg) override {
+        return componente::GeraTextoComToken(Xml, Certificado, IdToken, Csc, VersaoQrCode, UrlQrCode,
+                                             InfNFeSupl, Texto, Msg);
+    }
+
 private:
     static constexpr int kSemCertificado = 5400;
     static constexpr int kValido = 6001;
@@ -325,9 +384,10 @@ private:
 };
 
 } // namespace
+} // namespace componente
 
 std::unique_ptr<IComponenteFiscal> CriarComponenteFiscal() {
-    return std::make_unique<TComponenteFiscal>();
+    return std::make_unique<componente::TComponenteFiscal>();
 }
 
 } // namespace trondel

@@ -6,13 +6,40 @@
 
 #include "fiscal/FilialNFCe.h"
 #include "framework/BaseIntf.h"
+#include "framework/DateTime.h"
+#include "sefaz/RetornoEmissaoFiscal.h"
 
 namespace trondel {
 
 // The NFC-e operations of the installation's branch, through one long-lived fiscal component.
+// Documents are UTF-8 XML texts. An operation that reaches the authority and gets nothing usable
+// back does not raise: its result carries the component's code (5001, 5006, 5105, 5017) and
+// message. A missing certificate row raises.
 class IServicosNFCe : public virtual IBaseIntf {
 public:
     static constexpr TGUID IID{"{62E68257-16E7-4CA2-80C1-4D0DE0B214DA}"};
+    virtual IRetornoEmissaoFiscalGeracaoChaveAcessoPtr
+    GerarChaveAcesso(int Modelo, int Serie, int Numero, int TipoEmissao, TDateTime DataEmissao) = 0;
+    // Signs at "infNFe".
+    virtual IRetornoEmissaoFiscalComponentePtr AssinarXml(const std::string& Xml) = 0;
+    virtual IRetornoEmissaoFiscalComponentePtr RetornoSemAssinatura(int Codigo, const std::string& Mensagem,
+                                                                    const std::string& Xml) = 0;
+    // The NFC-e QR code (see position 169 of the component): IdToken and Csc come from the branch's
+    // NFC-e configuration. Raises with the component's message unless it answers 5300.
+    virtual std::string GerarTextoComToken(const std::string& Xml, int IdToken, const std::string& Csc,
+                                           const std::string& VersaoQrCode, const std::string& UrlQrCode,
+                                           bool InfNFeSupl) = 0;
+    virtual IRetornoEmissaoFiscalEnvioDocumentoPtr EnviarNFCe(const std::string& Xml) = 0;
+    virtual IRetornoEmissaoFiscalEnvioDocumentoPtr EnviarLoteNFCe(const std::string& Xml) = 0;
+    // Xml: an envEvento request whose evento/infEvento holds tpAmb, chNFe, dhEvento, nProt, xJust.
+    virtual IRetornoEmissaoFiscalCancDocumentoPtr CancelarNFCe(const std::string& Xml) = 0;
+    // Xml: an inutNFe request (infInut with tpAmb, cUF, ano, CNPJ, mod, serie, nNFIni, nNFFin, xJust).
+    virtual IRetornoEmissaoFiscalInutDocumentoPtr InutilizarNumeracao(const std::string& Xml) = 0;
+    // Xml: a consSitNFe request (tpAmb, chNFe).
+    virtual IRetornoEmissaoFiscalConsDocumentoPtr ConsultarSituacao(const std::string& Xml) = 0;
+    // One query at a time.
+    virtual IRetornoEmissaoFiscalConsStatServPtr ConsultarStatusServico() = 0;
+    virtual IRetornoEmissaoFiscalContingenciaOffLinePtr EmitirContingenciaOffLine(const std::string& Xml) = 0;
     // The export's query: the cancellation event of the key, in the given environment. Component
     // errors propagate; a reply without a cancellation event gives false with XmlEvento empty.
     virtual bool ConsultarCancelamentoNFCe(uint8_t Ambiente, const std::string& Chave, std::string& Protocolo,

@@ -1,5 +1,7 @@
 #include "sefaz/ServicosNFCeFlexDocs.h"
 
+#include <stdexcept>
+
 #include "sefaz/NFeUtilHelper.h"
 
 namespace trondel {
@@ -45,12 +47,49 @@ bool TServicosNFCeFlexDocs::ConsultarCancelamentoNFCe(uint8_t Ambiente, const st
     return true;
 }
 
-int TServicosNFCeFlexDocs::ConsultarStatusServico(std::string& MsgRetWS, std::string& Msg) {
+namespace {
+[[noreturn]] void AindaNao() {
+    throw std::logic_error("Operação da NFC-e ainda não disponível");
+}
+} // namespace
+
+IRetornoEmissaoFiscalGeracaoChaveAcessoPtr TServicosNFCeFlexDocs::GerarChaveAcesso(int, int, int, int,
+                                                                                   TDateTime) {
+    AindaNao();
+}
+IRetornoEmissaoFiscalComponentePtr TServicosNFCeFlexDocs::AssinarXml(const std::string&) {
+    AindaNao();
+}
+IRetornoEmissaoFiscalComponentePtr TServicosNFCeFlexDocs::RetornoSemAssinatura(int, const std::string&,
+                                                                               const std::string&) {
+    AindaNao();
+}
+std::string TServicosNFCeFlexDocs::GerarTextoComToken(const std::string&, int, const std::string&,
+                                                      const std::string&, const std::string&, bool) {
+    AindaNao();
+}
+IRetornoEmissaoFiscalEnvioDocumentoPtr TServicosNFCeFlexDocs::EnviarNFCe(const std::string&) {
+    AindaNao();
+}
+IRetornoEmissaoFiscalEnvioDocumentoPtr TServicosNFCeFlexDocs::EnviarLoteNFCe(const std::string&) {
+    AindaNao();
+}
+IRetornoEmissaoFiscalCancDocumentoPtr TServicosNFCeFlexDocs::CancelarNFCe(const std::string&) {
+    AindaNao();
+}
+IRetornoEmissaoFiscalInutDocumentoPtr TServicosNFCeFlexDocs::InutilizarNumeracao(const std::string&) {
+    AindaNao();
+}
+IRetornoEmissaoFiscalConsDocumentoPtr TServicosNFCeFlexDocs::ConsultarSituacao(const std::string&) {
+    AindaNao();
+}
+IRetornoEmissaoFiscalConsStatServPtr TServicosNFCeFlexDocs::ConsultarStatusServico() {
     TSemaforoOcupado ocupado(FSemaforo);
-    std::string dados;
-    return FComponente->StatusServico(FConfig->GetSiglaWS(), FConfig->GetConfigNFCe()->GetAmbiente(),
-                                      FConfig->GetCertificado(), "3.10", FConfig->GetCodigoUF(), "65", dados,
-                                      MsgRetWS, Msg);
+    AindaNao();
+}
+IRetornoEmissaoFiscalContingenciaOffLinePtr
+TServicosNFCeFlexDocs::EmitirContingenciaOffLine(const std::string&) {
+    AindaNao();
 }
 
 IServicosNFCePtr TServicosEmissaoDigitalFlexDocs::GetServicosNFCe() {

@@ -22,12 +22,24 @@ public:
     IConfigEmissaoDigitalFlexDocsPtr GetConfig() const { return FConfig; }
     void SetConfig(const IConfigEmissaoDigitalFlexDocsPtr& Value) { FConfig = Value; }
 
+    IRetornoEmissaoFiscalGeracaoChaveAcessoPtr
+    GerarChaveAcesso(int Modelo, int Serie, int Numero, int TipoEmissao, TDateTime DataEmissao) override;
+    IRetornoEmissaoFiscalComponentePtr AssinarXml(const std::string& Xml) override;
+    IRetornoEmissaoFiscalComponentePtr RetornoSemAssinatura(int Codigo, const std::string& Mensagem,
+                                                            const std::string& Xml) override;
+    std::string GerarTextoComToken(const std::string& Xml, int IdToken, const std::string& Csc,
+                                   const std::string& VersaoQrCode, const std::string& UrlQrCode,
+                                   bool InfNFeSupl) override;
+    IRetornoEmissaoFiscalEnvioDocumentoPtr EnviarNFCe(const std::string& Xml) override;
+    IRetornoEmissaoFiscalEnvioDocumentoPtr EnviarLoteNFCe(const std::string& Xml) override;
+    IRetornoEmissaoFiscalCancDocumentoPtr CancelarNFCe(const std::string& Xml) override;
+    IRetornoEmissaoFiscalInutDocumentoPtr InutilizarNumeracao(const std::string& Xml) override;
+    IRetornoEmissaoFiscalConsDocumentoPtr ConsultarSituacao(const std::string& Xml) override;
+    IRetornoEmissaoFiscalConsStatServPtr ConsultarStatusServico() override;
+    IRetornoEmissaoFiscalContingenciaOffLinePtr EmitirContingenciaOffLine(const std::string& Xml) override;
     bool ConsultarCancelamentoNFCe(uint8_t Ambiente, const std::string& Chave, std::string& Protocolo,
                                    std::string& DataHoraEvento, std::string& XmlEvento, int& Status,
                                    std::string& Retorno) override;
-    // The service status in the configured environment; one query at a time. MsgRetWS gets the
-    // reply document, Msg the authority's text.
-    int ConsultarStatusServico(std::string& MsgRetWS, std::string& Msg);
 
 private:
     IConfigEmissaoDigitalFlexDocsPtr FConfig;

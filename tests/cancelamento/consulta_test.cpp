@@ -171,9 +171,10 @@ TEST_F(ConsultaCancelamento, UfSemWebServiceLevantaErro) {
 TEST_F(ConsultaCancelamento, StatusDoServicoNFCe) {
     auto servico = std::dynamic_pointer_cast<TServicosNFCeFlexDocs>(ServicoNFCe());
     ASSERT_TRUE(servico);
-    std::string retorno, mensagem;
     servidor.Http500("status", kStatus, kFalha);
-    EXPECT_THROW(servico->ConsultarStatusServico(retorno, mensagem), EComponenteFiscal);
+    const auto falha = servico->ConsultarStatusServico();
+    EXPECT_EQ(falha->GetCodigo(), EComponenteFiscal::kSemResposta);
+    EXPECT_EQ(falha->GetTipoRetorno(), treProblemaNaResposta);
     std::string status =
         "<nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4\">"
         "<retConsStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
@@ -181,8 +182,11 @@ TEST_F(ConsultaCancelamento, StatusDoServicoNFCe) {
         "<xMotivo>Servico em Operacao</xMotivo><cUF>35</cUF></retConsStatServ></nfeResultMsg>";
     std::filesystem::remove(servidor.Respostas() + "/status/" + kStatus + ".http500");
     servidor.Resposta("status", kStatus, Envelope(status));
-    EXPECT_EQ(servico->ConsultarStatusServico(retorno, mensagem), 107);
-    EXPECT_EQ(mensagem, "Servico em Operacao");
+    const auto status107 = servico->ConsultarStatusServico();
+    EXPECT_EQ(status107->GetCodigo(), 107);
+    EXPECT_EQ(status107->GetTipoRetorno(), treSucesso);
+    EXPECT_EQ(status107->GetMensagem(), "Servico em Operacao");
+    EXPECT_EQ(status107->GetRetorno(), "Servico em Operacao");
     EXPECT_NE(servidor.UltimoPedido("-", kStatus).find("<cUF>35</cUF>"), std::string::npos);
 }
 
