@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,6 +56,27 @@ public:
     virtual IServicosNFCePtr GetServicosNFCe() = 0;
 };
 using IServicosEmissaoDigitalPtr = std::shared_ptr<IServicosEmissaoDigital>;
+
+// What a retConsSitNFe tells of one document: the authorisation (protNFe/infProt), replaced by the
+// cancellation event when the reply's first procEventoNFe is one (tpEvento 110111).
+struct TSituacaoNFe {
+    int Status = 0; // the reply's cStat
+    std::string Motivo, Protocolo, DataHora, DigestValue;
+    bool Cancelada = false; // a cancellation event came back, or cStat 101, 151 or 155
+};
+// False when the text is no retConsSitNFe with a cStat.
+bool LerSituacaoNFe(const std::string& RetConsSitNFe, TSituacaoNFe& Situacao);
+
+// A consSitNFe request for the key in that environment, as ConsultarSituacao takes it.
+std::string PedidoConsultaSituacao(int Ambiente, const std::string& Chave);
+
+// The procInutNFe of a range the authority had already voided (status 563): the request as sent
+// (its inutNFe element) and then the reply; the reply alone when either is missing.
+std::string ProcInutNFe(const std::string& Pedido, const std::string& Resposta);
+
+// Milliseconds of a sending, never below 1. An end later than the start, or 30 ms or more before
+// it, counts as the start itself.
+int64_t TempoEnvio(std::chrono::steady_clock::time_point Inicio, std::chrono::steady_clock::time_point Fim);
 
 class TServicosEmissaoDigitalFactory {
 public:

@@ -1,8 +1,13 @@
 #include "sefaz/ServicosNFCeFlexDocs.h"
 
-#include <stdexcept>
+#include <cstdio>
 
+#include "framework/Exceptions.h"
+#include "framework/TextHelpers.h"
 #include "sefaz/NFeUtilHelper.h"
+#include "settings/ConfigSistemaVEK.h"
+
+// The operations that talk to the authority are in ServicosNFCeOperacoes.cpp.
 
 namespace trondel {
 
@@ -19,6 +24,8 @@ private:
     std::binary_semaphore& FSemaforo;
 };
 
+const char* const kLeiaute = "3.10";
+
 } // namespace
 
 TServicosNFCeFlexDocs::TServicosNFCeFlexDocs() : FComponente(CriarComponenteFiscal()) {}
@@ -33,7 +40,7 @@ bool TServicosNFCeFlexDocs::ConsultarCancelamentoNFCe(uint8_t Ambiente, const st
                                                       std::string& Retorno) {
     std::string dados, resposta, mensagem;
     const int status = FComponente->ConsultaNFe(FConfig->GetSiglaWS(), Ambiente, FConfig->GetCertificado(),
-                                                "3.10", dados, resposta, mensagem, Chave, "", "", "");
+                                                kLeiaute, dados, resposta, mensagem, Chave, "", "", "");
     std::string xml, nProt, dhRegEvento;
     if (!TNFeUtilHelper::ExtrairEventoCancelamento(resposta, xml, nProt, dhRegEvento)) {
         XmlEvento.clear();
@@ -47,49 +54,88 @@ bool TServicosNFCeFlexDocs::ConsultarCancelamentoNFCe(uint8_t Ambiente, const st
     return true;
 }
 
-namespace {
-[[noreturn]] void AindaNao() {
-    throw std::logic_error("Operação da NFC-e ainda não disponível");
+IRetornoEmissaoFiscalGeracaoChaveAcessoPtr TServicosNFCeFlexDocs::GerarChaveAcesso(int Modelo, int Serie,
+                                                                                   int Numero,
+                                                                                   int TipoEmissao,
+                                                                                   TDateTime DataEmissao) {
+    std::string codigoNumerico, chave, mensagem;
+    const int status = FComponente->GeraChave(
+        FConfig->GetCodigoUF(), DataEmissao.Format("yy"), DataEmissao.Format("mm"), FConfig->GetCNPJ(),
+        std::to_string(Modelo), std::to_string(Serie), std::to_string(Numero), std::to_string(TipoEmissao),
+        FConfig->GetFraseSeguranca(), codigoNumerico, chave, mensagem);
+    IRetornoEmissaoFiscalGeracaoChaveAcessoPtr r;
+    TRetornoEmissaoFiscalFactory::CriarRetornoGeracaoChaveAcesso(
+        status, mensagem, chave, StrToIntDef(codigoNumerico, 0), chave, false, r);
+    return r;
 }
-} // namespace
 
-IRetornoEmissaoFiscalGeracaoChaveAcessoPtr TServicosNFCeFlexDocs::GerarChaveAcesso(int, int, int, int,
-                                                                                   TDateTime) {
-    AindaNao();
+IRetornoEmissaoFiscalComponentePtr TServicosNFCeFlexDocs::AssinarXml(const std::string& Xml) {
+    std::string assinado, mensagem;
+    const int status = FComponente->AssinaXml(Xml, "infNFe", FConfig->GetCertificado(), assinado, mensagem);
+    IRetornoEmissaoFiscalComponentePtr r;
+    TRetornoEmissaoFiscalFactory::CriarRetornoComponente(status, mensagem, assinado, false, r);
+    return r;
 }
-IRetornoEmissaoFiscalComponentePtr TServicosNFCeFlexDocs::AssinarXml(const std::string&) {
-    AindaNao();
+
+IRetornoEmissaoFiscalComponentePtr
+TServicosNFCeFlexDocs::RetornoSemAssinatura(int Codigo, const std::string& Mensagem, const std::string& Xml) {
+    IRetornoEmissaoFiscalComponentePtr r;
+    TRetornoEmissaoFiscalFactory::CriarRetornoComponente(Codigo, Mensagem, Xml, false, r);
+    return r;
 }
-IRetornoEmissaoFiscalComponentePtr TServicosNFCeFlexDocs::RetornoSemAssinatura(int, const std::string&,
-                                                                               const std::string&) {
-    AindaNao();
+
+std::string TServicosNFCeFlexDocs::GerarTextoComToken(const std::string& Xml, int IdToken,
+                                                      const std::string& Csc, const std::string& VersaoQrCode,
+                                                      const std::string& UrlQrCode, bool InfNFeSupl) {
+    char idToken[16];
+    std::snprintf(idToken, sizeof idToken, "%06d", IdToken);
+    std::string texto, mensagem;
+    const int status =
+        FComponente->GeraTextoComToken(Xml, FConfig->GetCertificado(), idToken, Csc, VersaoQrCode, UrlQrCode,
+                                       InfNFeSupl ? "1" : "0", texto, mensagem);
+    if (status != StatusComponente::kTextoGerado) {
+        // The CSC is a secret: whatever the message says, it never quotes it.
+        for (size_t p; !Csc.empty() && (p = mensagem.find(Csc)) != std::string::npos;)
+            mensagem.replace(p, Csc.size(), "***");
+        throw Exception(mensagem.empty() ? "Não foi possível gerar o QR Code da NFC-e (status " +
+                                               std::to_string(status) + ")."
+                                         : mensagem);
+    }
+    return texto;
 }
-std::string TServicosNFCeFlexDocs::GerarTextoComToken(const std::string&, int, const std::string&,
-                                                      const std::string&, const std::string&, bool) {
-    AindaNao();
-}
-IRetornoEmissaoFiscalEnvioDocumentoPtr TServicosNFCeFlexDocs::EnviarNFCe(const std::string&) {
-    AindaNao();
-}
-IRetornoEmissaoFiscalEnvioDocumentoPtr TServicosNFCeFlexDocs::EnviarLoteNFCe(const std::string&) {
-    AindaNao();
-}
-IRetornoEmissaoFiscalCancDocumentoPtr TServicosNFCeFlexDocs::CancelarNFCe(const std::string&) {
-    AindaNao();
-}
-IRetornoEmissaoFiscalInutDocumentoPtr TServicosNFCeFlexDocs::InutilizarNumeracao(const std::string&) {
-    AindaNao();
-}
-IRetornoEmissaoFiscalConsDocumentoPtr TServicosNFCeFlexDocs::ConsultarSituacao(const std::string&) {
-    AindaNao();
-}
+
 IRetornoEmissaoFiscalConsStatServPtr TServicosNFCeFlexDocs::ConsultarStatusServico() {
     TSemaforoOcupado ocupado(FSemaforo);
-    AindaNao();
+    const std::string certificado = FConfig->GetCertificado();
+    int status = 0;
+    std::string dados, resposta, mensagem;
+    try {
+        status = FComponente->StatusServico(FConfig->GetSiglaWS(), FConfig->GetConfigNFCe()->GetAmbiente(),
+                                            certificado, kLeiaute, FConfig->GetCodigoUF(), "65", dados,
+                                            resposta, mensagem);
+    } catch (const EComponenteFiscal& e) {
+        status = e.Codigo();
+        mensagem = e.what();
+    }
+    IRetornoEmissaoFiscalConsStatServPtr r;
+    TRetornoEmissaoFiscalFactory::CriarRetornoConsStatServ(status, mensagem, false, r);
+    return r;
 }
+
 IRetornoEmissaoFiscalContingenciaOffLinePtr
-TServicosNFCeFlexDocs::EmitirContingenciaOffLine(const std::string&) {
-    AindaNao();
+TServicosNFCeFlexDocs::EmitirContingenciaOffLine(const std::string& Xml) {
+    // Once the technical note 2015.002 is in force the offline NFC-e goes out as it is.
+    const IRetornoEmissaoFiscalComponentePtr assinatura =
+        TConfigSistemaVEK::NT2015002Vigente()
+            ? RetornoSemAssinatura(StatusComponente::kAssinado, "XML da NFC-e em contingência sem assinatura",
+                                   Xml)
+            : AssinarXml(Xml);
+    const bool assinado = assinatura->GetTipoRetorno() == treSucesso;
+    IRetornoEmissaoFiscalContingenciaOffLinePtr r;
+    TRetornoEmissaoFiscalFactory::CriarRetornoContingenciaOffLine(
+        assinado ? 100 : assinatura->GetCodigo(), assinatura->GetMensagem(), assinatura->GetRetorno(), Xml,
+        assinado ? assinatura->GetRetorno() : "", false, r);
+    return r;
 }
 
 IServicosNFCePtr TServicosEmissaoDigitalFlexDocs::GetServicosNFCe() {

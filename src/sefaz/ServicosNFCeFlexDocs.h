@@ -42,6 +42,9 @@ public:
                                    std::string& Retorno) override;
 
 private:
+    // Position 128 (one document) or 129 (a batch text), timed.
+    IRetornoEmissaoFiscalEnvioDocumentoPtr Enviar(const std::string& Documento, bool Lote);
+
     IConfigEmissaoDigitalFlexDocsPtr FConfig;
     std::unique_ptr<IComponenteFiscal> FComponente;
     std::binary_semaphore FSemaforo{1};
