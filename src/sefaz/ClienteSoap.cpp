@@ -15,6 +15,7 @@
 #include <pugixml.hpp>
 
 #include "sefaz/ComponenteFiscal.h"
+#include "sefaz/ComponenteInterno.h"
 #include "sefaz/Enderecos.h"
 #include "settings/ConfigSistemaVEK.h"
 
@@ -369,14 +370,20 @@ std::string TClienteSoap::Chama(const std::string& url, const std::string& servi
 
     const CURLcode codigo = curl_easy_perform(c);
     if (codigo != CURLE_OK)
-        throw EComponenteFiscal(ErroTransporte(codigo, SemSenha(erro, certificado.Senha), url));
+        throw EComponenteFiscal(ErroTransporte(codigo, SemSenha(erro, certificado.Senha), url),
+                                codigo == CURLE_OPERATION_TIMEDOUT ? EComponenteFiscal::kTempoEsgotado
+                                                                   : EComponenteFiscal::kNaoEnviado);
     long http = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &http);
     if (http >= 400) {
         const std::string falha = TextoFalhaDe(resposta);
         throw EComponenteFiscal("A SEFAZ respondeu com erro HTTP " + std::to_string(http) + " (" + url + ")" +
-                                (falha.empty() ? "" : ": " + falha));
+                                    (falha.empty() ? "" : ": " + falha),
+                                EComponenteFiscal::kSemResposta);
     }
+    if (resposta.find_first_not_of(" \t\r\n") == std::string::npos)
+        throw EComponenteFiscal("A SEFAZ não devolveu resposta (" + url + ")",
+                                EComponenteFiscal::kSemResposta);
     return ConteudoResultado(resposta, servico, url);
 }
 
@@ -387,50 +394,62 @@ std::string TClienteSoap::ConteudoResultado(const std::string& resposta, const s
     const auto lido =
         doc.load_buffer(resposta.data(), resposta.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!lido)
-        throw EComponenteFiscal("A resposta da SEFAZ não é XML válido" + onde + ": " + lido.description());
+        throw EComponenteFiscal("A resposta da SEFAZ não é XML válido" + onde + ": " + lido.description(),
+                                EComponenteFiscal::kRespostaIlegivel);
     const auto envelope = doc.document_element();
     const std::string nsSoap = NamespaceDe(envelope);
     if (Local(envelope.name()) != "Envelope" || (nsSoap != kSoap12 && nsSoap != kSoap11))
-        throw EComponenteFiscal("A resposta da SEFAZ não é um envelope SOAP" + onde);
+        throw EComponenteFiscal("A resposta da SEFAZ não é um envelope SOAP" + onde,
+                                EComponenteFiscal::kRespostaIlegivel);
     const auto corpo = Filho(envelope, "Body", nsSoap);
     if (!corpo)
-        throw EComponenteFiscal("A resposta da SEFAZ não tem corpo SOAP" + onde);
+        throw EComponenteFiscal("A resposta da SEFAZ não tem corpo SOAP" + onde,
+                                EComponenteFiscal::kRespostaIlegivel);
     if (const auto falha = Filho(corpo, "Fault", nsSoap)) {
         const std::string texto = TextoFalha(falha, nsSoap);
         throw EComponenteFiscal("A SEFAZ respondeu com uma falha SOAP" + onde +
-                                (texto.empty() ? "" : ": " + texto));
+                                    (texto.empty() ? "" : ": " + texto),
+                                EComponenteFiscal::kSemResposta);
     }
     const auto resultado = PrimeiroElemento(Filho(corpo, "nfeResultMsg", NamespaceServico(servico)));
     if (!resultado)
-        throw EComponenteFiscal("A resposta da SEFAZ não trouxe o retorno do serviço " + servico + onde);
+        throw EComponenteFiscal("A resposta da SEFAZ não trouxe o retorno do serviço " + servico + onde,
+                                EComponenteFiscal::kRespostaIlegivel);
 
-    const std::string nome = resultado.name();
-    const auto deslocamento = resultado.offset_debug();
-    if (deslocamento < 1 ||
-        resposta.compare(static_cast<std::size_t>(deslocamento), nome.size(), nome) != 0 ||
-        resposta[static_cast<std::size_t>(deslocamento) - 1] != '<')
-        throw EComponenteFiscal("Não foi possível separar o retorno da resposta da SEFAZ" + onde);
+    const std::string documento = componente::ElementoIsolado(resposta, resultado);
+    if (documento.empty())
+        throw EComponenteFiscal("Não foi possível separar o retorno da resposta da SEFAZ" + onde,
+                                EComponenteFiscal::kRespostaIlegivel);
+    return documento;
+}
+
+std::string componente::ElementoIsolado(const std::string& texto, pugi::xml_node elemento) {
+    const std::string nome = elemento.name();
+    const auto deslocamento = elemento.offset_debug();
+    if (deslocamento < 1 || static_cast<std::size_t>(deslocamento) >= texto.size() ||
+        texto.compare(static_cast<std::size_t>(deslocamento), nome.size(), nome) != 0 ||
+        texto[static_cast<std::size_t>(deslocamento) - 1] != '<')
+        return {};
     const std::size_t inicio = static_cast<std::size_t>(deslocamento) - 1;
     std::size_t fim = 0;
     try {
-        fim = FimDoElemento(resposta, inicio);
+        fim = FimDoElemento(texto, inicio);
     } catch (const std::runtime_error&) {
-        throw EComponenteFiscal("Não foi possível separar o retorno da resposta da SEFAZ" + onde);
+        return {};
     }
 
     std::vector<std::string> faltam;
-    Emprestados(resultado, {}, faltam);
+    Emprestados(elemento, {}, faltam);
     std::string declaracoes;
     for (const auto& prefixo : faltam) {
-        const std::string uri = NamespaceEm(resultado.parent(), prefixo);
+        const std::string uri = NamespaceEm(elemento.parent(), prefixo);
         if (uri.empty())
             continue; // no namespace outside either
         declaracoes += prefixo.empty() ? " xmlns=\"" : " xmlns:" + prefixo + "=\"";
         declaracoes += EscapaAtributo(uri) + "\"";
     }
     const std::size_t aposNome = inicio + 1 + nome.size();
-    return resposta.substr(inicio, aposNome - inicio) + declaracoes +
-           resposta.substr(aposNome, fim - aposNome);
+    return texto.substr(inicio, aposNome - inicio) + declaracoes + texto.substr(aposNome, fim - aposNome);
 }
 
 } // namespace trondel

@@ -78,7 +78,8 @@ TCertificadoCliente LerCertificado(const std::string& Certificado) {
     if (Certificado.rfind("CERTIFICADO|", 0) == 0) {
         const auto barra = Certificado.find('|', 12);
         if (barra == std::string::npos || !DecodificaBase64(Certificado.substr(12, barra - 12), c.Pkcs12))
-            throw EComponenteFiscal("Certificado digital da filial ilegível (Base64 inválido)");
+            throw EComponenteFiscal("Certificado digital da filial ilegível (Base64 inválido)",
+                                    EComponenteFiscal::kNaoEnviado);
         c.Senha = Certificado.substr(barra + 1);
         return c;
     }
@@ -87,14 +88,16 @@ TCertificadoCliente LerCertificado(const std::string& Certificado) {
         bool ok = false;
         c.Pkcs12 = LerArquivo(caminho, ok);
         if (!ok)
-            throw EComponenteFiscal("Não foi possível ler o certificado digital " + caminho);
+            throw EComponenteFiscal("Não foi possível ler o certificado digital " + caminho,
+                                    EComponenteFiscal::kNaoEnviado);
         c.Senha = SenhaAoLado(caminho, ok);
         if (!ok)
             throw EComponenteFiscal("Não foi possível ler a senha do certificado digital " + caminho +
-                                    ".senha");
+                                        ".senha",
+                                    EComponenteFiscal::kNaoEnviado);
         return c;
     }
-    throw EComponenteFiscal("Certificado digital em formato desconhecido");
+    throw EComponenteFiscal("Certificado digital em formato desconhecido", EComponenteFiscal::kNaoEnviado);
 }
 
 namespace {
@@ -179,28 +182,38 @@ std::string NamespaceRaiz(pugi::xml_node raiz) {
     return raiz.attribute(atributo.c_str()).value();
 }
 
-// cStat and xMotivo of a reply document rootName of the NF-e namespace.
-int LerStatus(const std::string& documento, const char* raizEsperada, const std::string& url,
-              std::string& Msg) {
-    pugi::xml_document doc;
+int StatusDe(pugi::xml_node no, const std::string& onde, const std::string& url, std::string& Msg) {
+    const std::string cStat = FilhoLocal(no, "cStat").child_value();
+    if (cStat.empty() || cStat.size() > 4 || !Digitos(cStat, cStat.size()))
+        throw EComponenteFiscal("Retorno da SEFAZ sem cStat válido em " + onde + " (" + url + ")",
+                                EComponenteFiscal::kRespostaIlegivel);
+    Msg = FilhoLocal(no, "xMotivo").child_value();
+    return std::stoi(cStat);
+}
+
+pugi::xml_node RaizDoRetorno(pugi::xml_document& doc, const std::string& documento, const char* raizEsperada,
+                             const std::string& url) {
     const auto raiz =
         doc.load_buffer(documento.data(), documento.size(), pugi::parse_default, pugi::encoding_utf8)
             ? doc.document_element()
             : pugi::xml_node();
     if (!raiz || Local(raiz.name()) != raizEsperada || NamespaceRaiz(raiz) != kNFe)
-        throw EComponenteFiscal(std::string("A SEFAZ não respondeu com ") + raizEsperada + " (" + url + ")");
-    const std::string cStat = FilhoLocal(raiz, "cStat").child_value();
-    if (cStat.empty() || cStat.size() > 4 || !Digitos(cStat, cStat.size()))
-        throw EComponenteFiscal(std::string("Retorno da SEFAZ sem cStat válido em ") + raizEsperada + " (" +
-                                url + ")");
-    Msg = FilhoLocal(raiz, "xMotivo").child_value();
-    return std::stoi(cStat);
+        throw EComponenteFiscal(std::string("A SEFAZ não respondeu com ") + raizEsperada + " (" + url + ")",
+                                EComponenteFiscal::kRespostaIlegivel);
+    return raiz;
+}
+
+int LerStatus(const std::string& documento, const char* raizEsperada, const std::string& url,
+              std::string& Msg) {
+    pugi::xml_document doc;
+    return StatusDe(RaizDoRetorno(doc, documento, raizEsperada, url), raizEsperada, url, Msg);
 }
 
 void ValidaAmbiente(int Ambiente) {
     if (Ambiente != 1 && Ambiente != 2)
         throw EComponenteFiscal("Ambiente da SEFAZ inválido: " + std::to_string(Ambiente) +
-                                " (1 produção, 2 homologação)");
+                                    " (1 produção, 2 homologação)",
+                                EComponenteFiscal::kNaoEnviado);
 }
 
 namespace {

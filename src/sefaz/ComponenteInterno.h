@@ -25,7 +25,34 @@ std::string NamespaceRaiz(pugi::xml_node raiz);
 // EComponenteFiscal (5017) otherwise.
 int LerStatus(const std::string& documento, const char* raizEsperada, const std::string& url,
               std::string& Msg);
+// The root of a reply document, parsed into doc, when it is raizEsperada of the NF-e namespace;
+// EComponenteFiscal (5017) otherwise.
+pugi::xml_node RaizDoRetorno(pugi::xml_document& doc, const std::string& documento, const char* raizEsperada,
+                             const std::string& url);
+// cStat and xMotivo among the children of no; EComponenteFiscal (5017) without a cStat. onde names
+// the element in the message.
+int StatusDe(pugi::xml_node no, const std::string& onde, const std::string& url, std::string& Msg);
 void ValidaAmbiente(int Ambiente); // 1 or 2, else EComponenteFiscal (5001)
+
+// The bytes of elemento inside texto (the text its document was parsed from), with the namespace
+// declarations it borrows from its ancestors added to its start tag, so it stands alone; empty
+// when it cannot be cut out.
+std::string ElementoIsolado(const std::string& texto, pugi::xml_node elemento);
+
+// ---- what the sending operations share (ComponenteEmissao.cpp)
+
+std::string EscapaTexto(const std::string& s);     // &, < and > as entities, for element text
+std::string NovoIdLote();                          // up to 15 digits, never the same twice in a run
+std::string SemDeclaracao(const std::string& xml); // without byte order mark and XML declaration
+// A request checked against its official schema before it leaves: EComponenteFiscal (5001) with
+// the first errors when invalid. documento names it in the message.
+void ValidaPedido(const std::string& xml, const char* esquema, const char* documento);
+// xml signed at elemento (position 17), without XML declaration; EComponenteFiscal (5001) when it
+// cannot be signed.
+std::string Assinado(const std::string& xml, const char* elemento, const std::string& Certificado);
+// Posts dados to the service with the certificate text; the reply document, as TClienteSoap::Chama.
+std::string Envia(const std::string& url, const char* servico, const char* metodo, const std::string& dados,
+                  const std::string& Certificado);
 
 // ---- positions in files of their own, same arguments as IComponenteFiscal
 
