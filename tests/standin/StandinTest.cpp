@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Cliente.h"
 #include "ServidorSefaz.h"
 
 using namespace trondel::test;
@@ -14,57 +15,6 @@ namespace {
 
 const std::string kChave = "35260111222333000181550010000018971000018970";
 const std::string kOutraChave = "35260111222333000181650010000004211000004216";
-
-struct Resposta {
-    CURLcode codigo = CURLE_OK;
-    long status = 0;
-    std::string corpo, tipo;
-};
-
-struct Envio {
-    std::string p12; // empty: no client certificate
-    long tempoLimiteMs = 0;
-    std::vector<std::string> cabecalhos = {"Content-Type: application/soap+xml; charset=utf-8"};
-};
-
-size_t Acumular(char* dados, size_t tam, size_t n, void* destino) {
-    static_cast<std::string*>(destino)->append(dados, tam * n);
-    return tam * n;
-}
-
-Resposta Post(const std::string& url, const std::string& corpo,
-              const Envio& envio = {ArquivoPki("cliente.p12")}) {
-    CURL* c = curl_easy_init();
-    Resposta r;
-    std::string p12 = envio.p12.empty() ? "" : LerArquivoBinario(envio.p12);
-    curl_blob blob{p12.data(), p12.size(), CURL_BLOB_COPY};
-    curl_slist* cab = nullptr;
-    for (const auto& h : envio.cabecalhos)
-        cab = curl_slist_append(cab, h.c_str());
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_CAINFO, ArquivoPki("ca.pem").c_str());
-    if (!p12.empty()) {
-        curl_easy_setopt(c, CURLOPT_SSLCERT_BLOB, &blob);
-        curl_easy_setopt(c, CURLOPT_SSLCERTTYPE, "P12");
-        curl_easy_setopt(c, CURLOPT_KEYPASSWD, kSenhaCertificado);
-    }
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, corpo.data());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(corpo.size()));
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, cab);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Acumular);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &r.corpo);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, envio.tempoLimiteMs);
-    // no sending the body anyway after a second: a server that never says "100 Continue" must fail
-    curl_easy_setopt(c, CURLOPT_EXPECT_100_TIMEOUT_MS, 600000L);
-    r.codigo = curl_easy_perform(c);
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.status);
-    char* tipo = nullptr;
-    if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &tipo) == CURLE_OK && tipo)
-        r.tipo = tipo;
-    curl_slist_free_all(cab);
-    curl_easy_cleanup(c);
-    return r;
-}
 
 std::string Consulta(const std::string& chave, const std::string& prefixo = "env") {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?><" + prefixo + ":Envelope xmlns:" + prefixo +
@@ -154,10 +104,11 @@ TEST(Standin, ServiceFromUrlOrActionAndKeyUnderAnyPrefix) {
     }
 }
 
+// (A query of a key without reply file is answered by the stand-in itself: see AutoridadeTest.)
 TEST(Standin, NoReplyIs404AndAKeyThatIsNoFileNameIsRefused) {
     ServidorSefaz s;
     s.Resposta("padrao", "NFeStatusServico4", "<status/>");
-    EXPECT_EQ(Post(s.Url("NFeConsultaProtocolo4"), Consulta(kChave)).status, 404);
+    EXPECT_EQ(Post(s.Url("CadConsultaCadastro4"), Consulta(kChave)).status, 404);
     // ../ must not lead the lookup out of the replies folder
     s.Resposta("padrao", "NFeConsultaProtocolo4", "<padrao/>");
     EXPECT_EQ(Post(s.Url("NFeConsultaProtocolo4"), Consulta("../padrao")).status, 400);

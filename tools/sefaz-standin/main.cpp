@@ -1,13 +1,24 @@
 // Stand-in for the tax authority's NF-e web services, for tests and the demo: HTTPS on 127.0.0.1
-// with a client certificate required, answering each SOAP request with the bytes of a reply file.
+// with a client certificate required, answering each SOAP request with the bytes of a reply file
+// or, for the services that check what they receive, with a reply of its own.
 //
 //   trondel-sefaz-standin --porta N --certificado PEM --chave PEM --ca-clientes PEM
-//                         --respostas DIR [--log FILE] [--pedidos DIR]
+//                         --respostas DIR [--ambiente 1|2] [--log FILE] [--pedidos DIR]
 //
-// Replies: DIR/<chNFe>/<service>.xml, else DIR/padrao/<service>.xml (NFeStatusServico4 looks in
-// DIR/status first); none is HTTP 404. Beside the chosen file, <service>.http500 makes the answer
-// status 500 (the .xml then holds a SOAP fault) and <service>.atraso holds seconds to wait first.
-// --pedidos keeps the last request body per key and service as DIR/<chNFe or ->/<service>.xml.
+// Replies: DIR/<key>/<service>.xml, else DIR/padrao/<service>.xml (NFeStatusServico4 looks in
+// DIR/status first). Beside the chosen file, <service>.http500 makes the answer status 500 (the .xml
+// then holds a SOAP fault) and <service>.atraso holds seconds to wait first. A reply file is always
+// served as it is, before and instead of any check, so tests can force rejections and quirks.
+// The key is the request's chNFe, else its infNFe Id without "NFe", else its infInut Id.
+//
+// Without a reply file, NFeAutorizacao4, NFeRecepcaoEvento4 and NFeInutilizacao4 check the
+// document in nfeDadosMsg against its layout schema and each signature against the certificate in
+// its KeyInfo, which the --ca-clientes CA must have issued, and answer as the authority does
+// (authorised, registered, homologated, or the rejection), in the environment --ambiente (default
+// 2, homologation). What they authorise and cancel is remembered for the run, so that
+// NFeConsultaProtocolo4 without a reply file answers 100 or 101 for it, and 217 for a key it never
+// saw. Any other service without a reply file is HTTP 404.
+// --pedidos keeps the last request body per key and service as DIR/<key or ->/<service>.xml.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -20,6 +31,9 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <pugixml.hpp>
+
+#include "Assinatura.h"
+#include "Servicos.h"
 
 #include <algorithm>
 #include <atomic>
@@ -49,6 +63,7 @@ namespace {
 
 struct Opcoes {
     int porta = 0;
+    int ambiente = 2;
     std::string certificado, chave, caClientes, respostas, log, pedidos;
 };
 
@@ -165,22 +180,33 @@ std::string Servico(const std::string& alvo, const std::string& acao) {
     return daUrl;
 }
 
-// The first chNFe element's text, whatever its prefix.
+// The first chNFe element's text, whatever its prefix; else the first infNFe's Id without "NFe"
+// (an authorisation batch), else the infInut's Id (an inutilisation).
 std::string ChaveDoCorpo(const std::string& corpo) {
     pugi::xml_document doc;
     if (!doc.load_buffer(corpo.data(), corpo.size()))
         return {};
-    auto no = doc.find_node([](const pugi::xml_node& n) {
+    auto local = [](const pugi::xml_node& n, const char* nome) {
         if (n.type() != pugi::node_element)
             return false;
-        std::string nome = n.name();
-        auto dois = nome.find(':');
-        return (dois == std::string::npos ? nome : nome.substr(dois + 1)) == "chNFe";
-    });
-    std::string chave = no.text().get();
-    chave.erase(0, chave.find_first_not_of(" \t\r\n"));
-    chave.erase(chave.find_last_not_of(" \t\r\n") + 1);
-    return chave;
+        std::string s = n.name();
+        auto dois = s.find(':');
+        return (dois == std::string::npos ? s : s.substr(dois + 1)) == nome;
+    };
+    auto aparado = [](std::string s) {
+        s.erase(0, s.find_first_not_of(" \t\r\n"));
+        s.erase(s.find_last_not_of(" \t\r\n") + 1);
+        return s;
+    };
+    if (auto no = doc.find_node([&](const pugi::xml_node& n) { return local(n, "chNFe"); }))
+        return aparado(no.text().get());
+    if (auto no = doc.find_node([&](const pugi::xml_node& n) { return local(n, "infNFe"); })) {
+        std::string id = aparado(no.attribute("Id").value());
+        return id.rfind("NFe", 0) == 0 ? id.substr(3) : id;
+    }
+    if (auto no = doc.find_node([&](const pugi::xml_node& n) { return local(n, "infInut"); }))
+        return aparado(no.attribute("Id").value());
+    return {};
 }
 
 std::string NomeComum(SSL* ssl) {
@@ -342,7 +368,22 @@ void GuardarPedido(const Opcoes& op, const std::string& chave, const std::string
     fs::rename(destino.string() + ".tmp", destino, ec);
 }
 
-void Atender(SSL* ssl, const Opcoes& op) {
+// The reply of a service that answers by itself when no file does.
+std::optional<std::string> Gerado(const std::string& servico, const std::string& chave,
+                                  const std::string& corpo, const standin::Contexto& ctx) {
+    if (servico == "NFeAutorizacao4")
+        return standin::Autorizacao(corpo, ctx);
+    if (servico == "NFeRecepcaoEvento4" || servico == "RecepcaoEvento4")
+        return standin::RecepcaoEvento(corpo, ctx);
+    if (servico == "NFeInutilizacao4")
+        return standin::Inutilizacao(corpo, ctx);
+    if (servico == "NFeConsultaProtocolo4" && chave.size() == 44 &&
+        chave.find_first_not_of("0123456789") == std::string::npos)
+        return standin::ConsultaProtocolo(chave, ctx);
+    return std::nullopt;
+}
+
+void Atender(SSL* ssl, const Opcoes& op, const standin::Contexto& ctx) {
     std::string titular = NomeComum(ssl);
     Pedido p;
     int recusa = LerPedido(ssl, p);
@@ -383,11 +424,17 @@ void Atender(SSL* ssl, const Opcoes& op) {
         Responder(ssl, status, *resposta);
         return;
     }
+    if (auto gerado = Gerado(servico, chave, p.corpo, ctx)) {
+        Registrar(servico, chave, titular, 200);
+        Responder(ssl, 200, *gerado);
+        return;
+    }
     Registrar(servico, chave, titular, 404);
     Responder(ssl, 404, "sem resposta para " + servico + (chave.empty() ? "" : " " + chave) + "\n");
 }
 
-void Conexao(int fd, SSL_CTX* ctx, const Opcoes& op, std::atomic<bool>* terminou) {
+void Conexao(int fd, SSL_CTX* ctx, const Opcoes& op, const standin::Contexto* servicos,
+             std::atomic<bool>* terminou) {
     // a client that goes silent does not hold its thread for ever
     timeval limite{30, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limite, sizeof limite);
@@ -395,7 +442,7 @@ void Conexao(int fd, SSL_CTX* ctx, const Opcoes& op, std::atomic<bool>* terminou
     SSL* ssl = SSL_new(ctx);
     SSL_set_fd(ssl, fd);
     if (SSL_accept(ssl) == 1) {
-        Atender(ssl, op);
+        Atender(ssl, op, *servicos);
         SSL_shutdown(ssl);
     } else {
         unsigned long e = ERR_get_error();
@@ -429,7 +476,11 @@ Opcoes LerOpcoes(int argc, char** argv) {
         if (i + 1 >= argc)
             Falha("option without a value: " + a);
         std::string v = argv[++i];
-        if (a == "--porta") {
+        if (a == "--ambiente") {
+            if (v != "1" && v != "2")
+                Falha("invalid environment (1 or 2): " + v);
+            op.ambiente = v[0] - '0';
+        } else if (a == "--porta") {
             try {
                 op.porta = std::stoi(v);
             } catch (const std::exception&) {
@@ -445,7 +496,7 @@ Opcoes LerOpcoes(int argc, char** argv) {
     }
     if (op.certificado.empty() || op.chave.empty() || op.caClientes.empty() || op.respostas.empty())
         Falha("usage: trondel-sefaz-standin --porta N --certificado PEM --chave PEM --ca-clientes PEM "
-              "--respostas DIR [--log FILE] [--pedidos DIR]");
+              "--respostas DIR [--ambiente 1|2] [--log FILE] [--pedidos DIR]");
     return op;
 }
 
@@ -476,6 +527,13 @@ int main(int argc, char** argv) {
     if (!fs::is_directory(op.respostas))
         Falha("replies folder not found: " + op.respostas);
     SSL_CTX* ctx = Contexto(op);
+    // the CA of the TLS clients also vouches for the certificates that sign the documents
+    standin::Contexto servicos;
+    servicos.ambiente = op.ambiente;
+    servicos.cas = X509_STORE_new();
+    if (!servicos.cas || X509_STORE_load_file(servicos.cas, op.caClientes.c_str()) != 1)
+        Falha("cannot read the client CA " + op.caClientes);
+    standin::IniciarAssinaturas();
     if (!op.log.empty()) {
         gLog.open(op.log, std::ios::app);
         if (!gLog)
@@ -537,7 +595,7 @@ int main(int argc, char** argv) {
             return true;
         });
         auto& t = conexoes.emplace_back();
-        t.fio = std::thread(Conexao, fd, ctx, std::cref(op), &t.terminou);
+        t.fio = std::thread(Conexao, fd, ctx, std::cref(op), &servicos, &t.terminou);
     }
 
     // Stopping: no new connections; wake the waiting replies and cut the open connections.
@@ -551,5 +609,7 @@ int main(int argc, char** argv) {
     for (auto& t : conexoes)
         t.fio.join();
     SSL_CTX_free(ctx);
+    X509_STORE_free(servicos.cas);
+    standin::EncerrarAssinaturas();
     return 0;
 }
