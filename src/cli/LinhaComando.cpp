@@ -8,12 +8,14 @@
 
 #include <unistd.h>
 
+#include "cli/ComandoSefaz.h"
 #include "cli/Terminal.h"
 #include "db/DmGerente.h"
 #include "db/ModulosAdicionais.h"
 #include "export/ArquivosHelper.h"
 #include "export/ExportacaoXml.h"
 #include "export/RecuperaCancelamentoSefaz.h"
+#include "fiscal/ChaveNFe.h"
 #include "fiscal/FilialNFCe.h"
 #include "framework/TextHelpers.h"
 #include "sefaz/ServicosNFCe.h"
@@ -31,13 +33,17 @@ const char* const kUso =
     "                                     [--formato tabela|csv|json]\n"
     "  trondel-cli [--dir PASTA] exportar --filial N --de DATA --ate DATA [filtros] [--chaves CHAVE,...]\n"
     "                                     [--sem-consulta] --destino PASTA\n"
+    "  trondel-cli [--dir PASTA] sefaz status\n"
+    "  trondel-cli [--dir PASTA] sefaz consultar CHAVE\n"
     "  trondel-cli COMANDO --help          ajuda de um comando\n"
     "  trondel-cli --version\n";
 
-const char* const kComandos = "Comandos:\n"
-                              "  filiais   as filiais do banco (código - nome)\n"
-                              "  listar    os documentos com XML guardado da filial no período\n"
-                              "  exportar  os XMLs desses documentos num arquivo ZIP na pasta de destino\n";
+const char* const kComandos =
+    "Comandos:\n"
+    "  filiais   as filiais do banco (código - nome)\n"
+    "  listar    os documentos com XML guardado da filial no período\n"
+    "  exportar  os XMLs desses documentos num arquivo ZIP na pasta de destino\n"
+    "  sefaz     status do serviço da SEFAZ, ou a situação de uma NF-e/NFC-e pela chave\n";
 
 const char* const kPasta =
     "  --dir PASTA            pasta de connection.conf e sistema_vek.ini (também TRONDEL_DIR)\n";
@@ -55,9 +61,12 @@ const char* const kCodigos =
     "  0  arquivo gravado com todos os documentos da listagem (ou comando concluído)\n"
     "  4  arquivo gravado, mas faltam documentos: chave que não serve de nome de arquivo, chaves\n"
     "     unidas ou cortadas na listagem, cancelamento que não se obteve (ditos em stderr)\n"
-    "  2  filtro ou valor recusado\n"
+    "  2  filtro ou valor recusado (também uma chave de acesso inválida)\n"
     "  3  nada a exportar\n"
-    "  1  qualquer outro erro\n"
+    "  5  sefaz: a SEFAZ recusou o pedido, o serviço não está em operação ou o documento não está\n"
+    "     autorizado nem cancelado\n"
+    "  6  sefaz consultar: consulta adiada pelo limite da SEFAZ (10 consultas de uma chave por hora)\n"
+    "  1  qualquer outro erro (também a SEFAZ sem resposta ou com resposta ilegível)\n"
     "  130, 143  interrompido (Ctrl+C, SIGTERM); a pasta de trabalho e o arquivo temporário são apagados\n";
 
 std::string ColunasTexto() {
@@ -94,6 +103,21 @@ std::string Ajuda(const std::string& comando) {
                "                         canceladas que ficaram sem o XML do cancelamento\n"
                "  --destino PASTA        pasta onde o arquivo ZIP é gravado (precisa existir)\n\n" +
                kCodigos;
+    if (comando == "sefaz")
+        return "Uso: trondel-cli [--dir PASTA] sefaz status\n"
+               "     trondel-cli [--dir PASTA] sefaz consultar CHAVE\n"
+               "status: o status do serviço de NFC-e da SEFAZ da filial da instalação (cStat, xMotivo, "
+               "ambiente,\n"
+               "autorizador).\n"
+               "consultar: a situação de uma NF-e (modelo 55) ou NFC-e (65) na SEFAZ pela chave de acesso de "
+               "44\n"
+               "dígitos: autorizada ou cancelada, protocolo e data. A NFC-e vai pelo serviço de NFC-e da "
+               "filial\n"
+               "da instalação, a NF-e pela configuração da NF-e dessa filial, no ambiente configurado; ambas "
+               "com\n"
+               "o certificado e as opções [sefaz] de sistema_vek.ini, como na exportação, e no máximo 10\n"
+               "consultas de uma chave por hora.\n\nOpções:\n" +
+               std::string(kPasta) + "\n" + kCodigos;
     return std::string("trondel-cli: os XMLs fiscais de uma filial, do banco da retaguarda para um arquivo "
                        "ZIP.\n\n") +
            kUso + "\n" + kComandos + "\nOpções:\n" + kPasta + kFiltros +
@@ -152,25 +176,6 @@ std::string Json(const std::string& texto) {
         }
     }
     return r + "\"";
-}
-
-// Database text (as UTF-8) on a terminal: control characters, ESC and the C1 range among them, shown
-// as '?', never sent raw.
-std::string SemControle(const std::string& utf8) {
-    std::string r;
-    r.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        const bool c1 =
-            b == 0xC2 && i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xE0) == 0x80;
-        if (b < 0x20 || b == 0x7F || c1) {
-            r += '?';
-            i += c1;
-        } else {
-            r += utf8[i];
-        }
-    }
-    return r;
 }
 
 size_t Largura(const std::string& utf8) {
@@ -321,16 +326,38 @@ TArgumentos LeArgumentos(const std::vector<std::string>& args) {
             throw EArgumentos("Opção desconhecida: " + arg);
         } else if (a.comando.empty()) {
             a.comando = arg;
+        } else if (a.comando == "sefaz" && a.subcomando.empty()) {
+            a.subcomando = arg;
+        } else if (a.comando == "sefaz" && a.subcomando == "consultar" && a.chave.empty()) {
+            a.chave = arg;
         } else {
             throw EArgumentos("Argumento a mais: " + arg);
         }
     }
     if (a.versao || (a.ajuda && a.comando.empty()))
         return a;
-    if (a.comando != "filiais" && a.comando != "listar" && a.comando != "exportar")
+    if (a.comando != "filiais" && a.comando != "listar" && a.comando != "exportar" && a.comando != "sefaz")
         throw EArgumentos(a.comando.empty() ? "Informe o comando." : "Comando desconhecido: " + a.comando);
     if (a.ajuda)
         return a;
+    if (a.comando == "sefaz") {
+        if (a.subcomando != "status" && a.subcomando != "consultar")
+            throw EArgumentos(a.subcomando.empty() ? "Informe o que pedir à SEFAZ: status ou consultar CHAVE."
+                                                   : "Subcomando desconhecido: sefaz " + a.subcomando);
+        if (a.subcomando == "status")
+            return a;
+        if (a.chave.empty())
+            throw EFiltro("Informe a chave de acesso (44 dígitos).");
+        if (!TChaveNFe::IsValid(a.chave))
+            throw EFiltro(
+                "Chave de acesso inválida: " + a.chave +
+                " (44 dígitos: UF, ano e mês, CNPJ, modelo, série, número, código e dígito verificador).");
+        const std::string modelo = a.chave.substr(20, 2);
+        if (modelo != "55" && modelo != "65")
+            throw EFiltro("A chave " + a.chave + " é do modelo " + modelo +
+                          ": só NF-e (55) e NFC-e (65) são consultadas.");
+        return a;
+    }
     if (a.comando == "exportar" && a.destino.empty())
         throw EArgumentos("Informe a pasta de destino (--destino).");
     // A period left out is no period: never today without saying so.
@@ -394,7 +421,7 @@ int ExecutaLinhaComando(int argc, char** argv, std::ostream& out, std::ostream& 
     SetUserInteraction(std::make_shared<TInteracaoTerminal>(out, err, isatty(STDERR_FILENO)));
     // The filters and the folders need no server: a problem is told before connecting, not after a
     // whole export.
-    if (a.comando != "filiais") {
+    if (a.comando == "listar" || a.comando == "exportar") {
         if (const auto aviso = ValidaFiltros(a.filtros)) {
             err << aviso->texto << std::endl;
             return SaidaFiltro;
@@ -422,6 +449,8 @@ int ExecutaLinhaComando(int argc, char** argv, std::ostream& out, std::ostream& 
             err << "Erro ao conectar ao banco de dados.\n" << LinhasTerminal(e.what()) << std::endl;
             return SaidaErro;
         }
+        if (a.comando == "sefaz")
+            return ExecutaSefaz(a, out, err);
         SqlConnection& conexao = dm.BancodeDados();
 
         // As the window at its start: the installation branch's NFC-e service, which the lookups need.

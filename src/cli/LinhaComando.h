@@ -17,6 +17,8 @@ enum CodigoSaida {
     SaidaFiltro = 2,
     SaidaNadaExportar = 3,
     SaidaIncompleta = 4, // archive written, but documents of the listing were left out
+    SaidaRecusada = 5,   // sefaz: the authority refused, is not in operation or has no authorised document
+    SaidaAdiada = 6,     // sefaz consultar: held back by the limit of queries of one key
 };
 
 // Raised for a malformed command line (exit 1, message on stderr).
@@ -26,8 +28,10 @@ struct EArgumentos : std::runtime_error {
 
 // The parsed command line.
 struct TArgumentos {
-    std::string comando; // filiais | listar | exportar
-    std::string pasta;   // --dir
+    std::string comando;    // filiais | listar | exportar | sefaz
+    std::string subcomando; // sefaz: status | consultar
+    std::string chave;      // sefaz consultar: the access key
+    std::string pasta;      // --dir
     TFiltrosPesquisa filtros;
     std::string ordem; // "coluna" or "coluna desc"; empty: the window's default
     std::string formato = "tabela";

@@ -1,0 +1,145 @@
+#include "cli/ComandoSefaz.h"
+
+#include <memory>
+
+#include "cli/Terminal.h"
+#include "fiscal/FilialIntf.h"
+#include "fiscal/FilialNFCe.h"
+#include "framework/TextHelpers.h"
+#include "sefaz/ComponenteFiscal.h"
+#include "sefaz/LimiteConsultas.h"
+#include "sefaz/NFeUtilHelper.h"
+#include "sefaz/ServicosNFCe.h"
+#include "sefaz/ServicosNFCeFlexDocs.h"
+#include "settings/ConfigSistemaVEK.h"
+
+namespace trondel {
+
+namespace {
+
+// The authority could not be asked or its answer not read: an error, not an answer.
+bool SemResposta(TTipoRetornoEmissaoFiscal tipo) {
+    return tipo == treSolicitacaoNaoEncaminhada || tipo == treSolicitacaoSemRespostaDoProcessamento ||
+           tipo == treProblemaNaResposta || tipo == treFalhaNoTratamentoDaResposta;
+}
+bool SemResposta(int codigo) {
+    return codigo == EComponenteFiscal::kNaoEnviado || codigo == EComponenteFiscal::kTempoEsgotado ||
+           codigo == EComponenteFiscal::kSemResposta || codigo == EComponenteFiscal::kRespostaIlegivel;
+}
+
+std::string Ambiente(int ambiente) {
+    return std::to_string(ambiente) + (ambiente == 2 ? " (homologação)" : " (produção)");
+}
+
+// "Rótulo:" then the value, the values aligned.
+void Linha(std::ostream& out, const std::string& rotulo, const std::string& valor) {
+    size_t largura = 0;
+    for (char c : rotulo)
+        largura += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    out << rotulo << std::string(largura < 13 ? 13 - largura : 1, ' ') << SemControle(valor) << "\n";
+}
+
+// The installation branch's NFC-e service, as exportar builds it.
+IServicosEmissaoDigitalPtr ServicosDaInstalacao() {
+    return TServicosEmissaoDigitalFactory::CriarServicos(
+        TFilialNFCeDao::GetFilialNFCe(StrToInt(TConfigSistemaVEK::CodigoFilial())));
+}
+IConfigEmissaoDigitalFlexDocsPtr Config(const IServicosEmissaoDigitalPtr& servicos) {
+    return std::dynamic_pointer_cast<TServicosEmissaoDigitalFlexDocs>(servicos)->GetConfig();
+}
+
+int Status(std::ostream& out, std::ostream& err) {
+    const auto servicos = ServicosDaInstalacao();
+    const auto config = Config(servicos);
+    const auto r = servicos->GetServicosNFCe()->ConsultarStatusServico();
+    if (SemResposta(r->GetTipoRetorno()) || SemResposta(r->GetCodigo())) {
+        err << "Sem resposta da SEFAZ (" << r->GetCodigo() << "): " << LinhasTerminal(r->GetMensagem())
+            << std::endl;
+        return SaidaErro;
+    }
+    Linha(out, "Autorizador:", config->GetSiglaWS());
+    Linha(out, "Ambiente:", Ambiente(config->GetConfigNFCe()->GetAmbiente()));
+    Linha(out, "cStat:", std::to_string(r->GetCodigo()));
+    Linha(out, "xMotivo:", r->GetMensagem());
+    return r->GetTipoRetorno() == treSucesso ? SaidaOk : SaidaRecusada;
+}
+
+// What a query of one document printed: its state is told only when the authority knows it.
+int ImprimeSituacao(std::ostream& out, const std::string& chave, const std::string& modelo,
+                    const std::string& sigla, int ambiente, int status, const std::string& motivo,
+                    const TSituacaoNFe& s) {
+    const bool autorizada = status == 100 || status == 150;
+    const bool denegada = status == 110 || status == 301 || status == 302 || status == 303;
+    Linha(out, "Chave:", chave);
+    Linha(out, "Modelo:", modelo == "65" ? "65 (NFC-e)" : "55 (NF-e)");
+    Linha(out, "Autorizador:", sigla);
+    Linha(out, "Ambiente:", Ambiente(ambiente));
+    Linha(out, "cStat:", std::to_string(status));
+    Linha(out, "xMotivo:", motivo);
+    Linha(out, "Situação:",
+          s.Cancelada  ? "Cancelada"
+          : autorizada ? "Autorizada"
+          : denegada   ? "Denegada"
+                       : "Sem autorização na SEFAZ");
+    if (s.Cancelada || autorizada || denegada) {
+        Linha(out, "Protocolo:", s.Protocolo);
+        Linha(out, "Data:", s.DataHora);
+    }
+    return s.Cancelada || autorizada ? SaidaOk : SaidaRecusada;
+}
+
+int Consultar(const std::string& chave, std::ostream& out, std::ostream& err) {
+    const std::string modelo = chave.substr(20, 2);
+    if (modelo == "65") {
+        const auto servicos = ServicosDaInstalacao();
+        const auto config = Config(servicos);
+        const int ambiente = config->GetConfigNFCe()->GetAmbiente();
+        const auto r =
+            servicos->GetServicosNFCe()->ConsultarSituacao(PedidoConsultaSituacao(ambiente, chave));
+        if (SemResposta(r->GetCodigo())) {
+            err << "Sem resposta da SEFAZ (" << r->GetCodigo() << "): " << LinhasTerminal(r->GetMensagem())
+                << std::endl;
+            return SaidaErro;
+        }
+        TSituacaoNFe s;
+        LerSituacaoNFe(r->GetRetorno(), s);
+        s.Protocolo = r->GetProtocolo();
+        s.DataHora = r->GetDataHora();
+        return ImprimeSituacao(out, chave, modelo, config->GetSiglaWS(), ambiente, r->GetCodigo(),
+                               r->GetMensagem(), s);
+    }
+    // The NF-e goes the way of the export's NF-e lookup: the branch's NF-e settings and certificate.
+    const std::string certificado = TNFeUtilHelper::GetCertificado();
+    const int filialId = StrToInt(TConfigSistemaVEK::CodigoFilial());
+    const IFilialPtr filial = TFilialDao::GetFilial(filialId);
+    const IFilialConfigNFePtr config = TFilialConfigNFeDao::GetConfig(filialId, false);
+    if (!filial || !config)
+        throw Exception("Filial " + std::to_string(filialId) + " sem cadastro ou sem configuração da NF-e.");
+    const std::string sigla = TNFeUtilHelper::GetSiglaWS(config, twsEmissaoNFe, filial->GetUf());
+    const int ambiente = config->GetAmbienteNFe() & 0x7F;
+    std::string dados, resposta, mensagem;
+    int status = 0;
+    try {
+        status = CriarComponenteFiscal()->ConsultaNFe(sigla, ambiente, certificado, "3.10", dados, resposta,
+                                                      mensagem, chave, "", "", "");
+    } catch (const EComponenteFiscal& e) {
+        err << "Sem resposta da SEFAZ (" << e.Codigo() << "): " << LinhasTerminal(e.what()) << std::endl;
+        return SaidaErro;
+    }
+    TSituacaoNFe s;
+    LerSituacaoNFe(resposta, s);
+    return ImprimeSituacao(out, chave, modelo, sigla, ambiente, status, mensagem, s);
+}
+
+} // namespace
+
+int ExecutaSefaz(const TArgumentos& a, std::ostream& out, std::ostream& err) {
+    try {
+        return a.subcomando == "status" ? Status(out, err) : Consultar(a.chave, out, err);
+    } catch (const EConsultaAdiada& e) {
+        err << "Consulta adiada: " << e.what() << std::endl;
+        return SaidaAdiada;
+    }
+}
+
+} // namespace trondel
