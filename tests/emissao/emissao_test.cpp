@@ -281,6 +281,30 @@ TEST_F(Emissao, InutilisationGivesAValidProcInutNFe) {
     EXPECT_EQ(xmlProc, "");
 }
 
+// Without reply files the stand-in checks each request as the authority does (schema, signatures,
+// the certificate's CA) and answers with documents of its own.
+TEST_F(Emissao, StandInAuthorisesCancelsAndInutilises) {
+    EXPECT_EQ(Envia(NFCeAssinada()), 100) << msg;
+    EXPECT_EQ(ErrosEsquema(xmlProc, "procNFe_v4.00.xsd"), "") << xmlProc;
+    EXPECT_TRUE(AssinaturaConfere(pasta, xmlProc, "infNFe"));
+    EXPECT_EQ(Texto(xmlProc, "nProt"), protocolo);
+
+    EXPECT_EQ(Cancela("Venda desfeita & devolvida ação não concluída"), 135) << msg;
+    EXPECT_EQ(ErrosEsquema(xmlProc, "procEventoCancNFe_v1.00.xsd"), "") << xmlProc;
+    EXPECT_TRUE(AssinaturaConfere(pasta, xmlProc, "infEvento"));
+    EXPECT_FALSE(protocolo.empty());
+    EXPECT_EQ(
+        componente->ConsultaNFe("SP", 2, Certificado(), "3.10", dados, retorno, msg, kChave, "", "", ""),
+        101);
+
+    EXPECT_EQ(Inutiliza("1", "124", "130"), 102) << msg;
+    EXPECT_EQ(ErrosEsquema("<ProcInutNFe" + xmlProc.substr(12, xmlProc.size() - 12 - 14) + "</ProcInutNFe>",
+                           "procInutNFe_v4.00.xsd"),
+              "")
+        << xmlProc;
+    EXPECT_TRUE(AssinaturaConfere(pasta, xmlProc, "infInut"));
+}
+
 // Every failure raises with the component's code: not sent, time-out, nothing back, unreadable.
 TEST_F(Emissao, FailuresCarryTheirCodes) {
     const std::string consulta = "NFeConsultaProtocolo4";
