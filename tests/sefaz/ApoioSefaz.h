@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -56,15 +57,20 @@ inline std::string Fixture(const std::string& nome) {
     return s.str();
 }
 
-// The message of the EComponenteFiscal that f raises; a test failure when it raises none.
-template <class F> std::string ErroDe(F f) {
+// The code and message of the EComponenteFiscal that f raises; a test failure when it raises none.
+template <class F> std::pair<int, std::string> FalhaDe(F f) {
     try {
         f();
     } catch (const EComponenteFiscal& e) {
-        return e.what();
+        return {e.Codigo(), e.what()};
     }
     ADD_FAILURE() << "no EComponenteFiscal";
-    return {};
+    return {0, {}};
+}
+
+// The message of the EComponenteFiscal that f raises; a test failure when it raises none.
+template <class F> std::string ErroDe(F f) {
+    return FalhaDe(f).second;
 }
 
 } // namespace trondel::test

@@ -61,18 +61,25 @@ TEST(ClienteSoap, RepliesWithoutAResultAreErrors) {
     const struct {
         const char* resposta;
         const char* mensagem;
+        int codigo;
     } casos[] = {
         {"fault-servidor-sobrecarregado.xml",
-         "falha SOAP (https://127.0.0.1:1/ws/teste.asmx): Servidor sobrecarregado"},
-        {"consSit-resultado-vazio.xml", "não trouxe o retorno do serviço NFeConsultaProtocolo4"},
-        {"consSit-servico-trocado.xml", "não trouxe o retorno do serviço NFeConsultaProtocolo4"},
-        {"consSit-cortada.xml", "não é XML válido"},
-        {"consSit-env-ns2-aspas-simples.esperado.xml", "não é um envelope SOAP"},
+         "falha SOAP (https://127.0.0.1:1/ws/teste.asmx): Servidor sobrecarregado",
+         EComponenteFiscal::kSemResposta},
+        {"consSit-resultado-vazio.xml", "não trouxe o retorno do serviço NFeConsultaProtocolo4",
+         EComponenteFiscal::kRespostaIlegivel},
+        {"consSit-servico-trocado.xml", "não trouxe o retorno do serviço NFeConsultaProtocolo4",
+         EComponenteFiscal::kRespostaIlegivel},
+        {"consSit-cortada.xml", "não é XML válido", EComponenteFiscal::kRespostaIlegivel},
+        {"consSit-env-ns2-aspas-simples.esperado.xml", "não é um envelope SOAP",
+         EComponenteFiscal::kRespostaIlegivel},
     };
     for (const auto& c : casos) {
         const std::string resposta = Fixture(std::string("sefaz/") + c.resposta);
-        const std::string erro = ErroDe([&] { TClienteSoap::ConteudoResultado(resposta, kConsulta, kUrl); });
+        const auto [codigo, erro] =
+            FalhaDe([&] { TClienteSoap::ConteudoResultado(resposta, kConsulta, kUrl); });
         EXPECT_NE(erro.find(c.mensagem), std::string::npos) << c.resposta << ": " << erro;
+        EXPECT_EQ(codigo, c.codigo) << c.resposta;
         EXPECT_NE(erro.find(kUrl), std::string::npos) << erro;
     }
 }

@@ -96,7 +96,7 @@ TEST_F(ComponenteFiscal, ServiceStatus) {
               std::string::npos);
 }
 
-// Every failure names the address and what happened, never the password.
+// Every failure names the address and what happened, never the password, and carries its code.
 TEST_F(ComponenteFiscal, FailuresAreErrorsNamingTheAuthority) {
     servidor.RespostaDeArquivo("padrao", kConsulta, Fixture("consSit-env-ns2-aspas-simples.xml"));
     servidor.RespostaDeArquivo(kChave65, kConsulta, Fixture("consSit-cortada.xml"));
@@ -110,27 +110,32 @@ TEST_F(ComponenteFiscal, FailuresAreErrorsNamingTheAuthority) {
     const struct {
         const char* nome;
         std::string config, cadeia, chave, certificado, mensagem;
+        int codigo;
     } casos[] = {
         {"client certificate of another CA", "", ArquivoPki("ca.pem"), kChave55,
          Certificado(ArquivoPki("cliente-outra-ca.p12")),
-         "A SEFAZ recusou a conexão segura ou o certificado digital da filial (" + url + ")"},
+         "A SEFAZ recusou a conexão segura ou o certificado digital da filial (" + url + ")",
+         EComponenteFiscal::kNaoEnviado},
         {"client certificate password wrong", "", ArquivoPki("ca.pem"), kChave55,
          "CERTIFICADO|" + Base64DeArquivo(ArquivoPki("cliente.p12")) + "|segredo-errado",
-         "O certificado digital da filial não pôde ser usado"},
+         "O certificado digital da filial não pôde ser usado", EComponenteFiscal::kNaoEnviado},
         {"server of an untrusted CA", "", ArquivoPki("outra-ca.pem"), kChave55, Certificado(),
-         "O certificado do servidor da SEFAZ não é confiável (" + url + ")"},
+         "O certificado do servidor da SEFAZ não é confiável (" + url + ")", EComponenteFiscal::kNaoEnviado},
         {"trusted chain missing", "", pasta.Caminho() + "/falta.pem", kChave55, Certificado(),
-         "[sefaz] cadeia_ca"},
+         "[sefaz] cadeia_ca", EComponenteFiscal::kNaoEnviado},
         {"time-out", "tempo_limite_s=1\r\n", ArquivoPki("ca.pem"), chaveLenta, Certificado(),
-         "Tempo esgotado esperando a SEFAZ (" + url + ")"},
+         "Tempo esgotado esperando a SEFAZ (" + url + ")", EComponenteFiscal::kTempoEsgotado},
         {"HTTP 500 SOAP fault", "", ArquivoPki("ca.pem"), chaveFalha, Certificado(),
-         "HTTP 500 (" + url + "): Servidor sobrecarregado, tente mais tarde"},
-        {"malformed reply", "", ArquivoPki("ca.pem"), kChave65, Certificado(), "não é XML válido"},
+         "HTTP 500 (" + url + "): Servidor sobrecarregado, tente mais tarde",
+         EComponenteFiscal::kSemResposta},
+        {"malformed reply", "", ArquivoPki("ca.pem"), kChave65, Certificado(), "não é XML válido",
+         EComponenteFiscal::kRespostaIlegivel},
     };
     for (const auto& c : casos) {
         Config(c.config, c.cadeia);
-        const std::string erro = ErroDe([&] { Consulta(c.chave, c.certificado); });
+        const auto [codigo, erro] = FalhaDe([&] { Consulta(c.chave, c.certificado); });
         EXPECT_NE(erro.find(c.mensagem), std::string::npos) << c.nome << ": " << erro;
+        EXPECT_EQ(codigo, c.codigo) << c.nome << ": " << erro;
         EXPECT_EQ(erro.find("segredo"), std::string::npos) << c.nome << ": " << erro;
     }
 }
