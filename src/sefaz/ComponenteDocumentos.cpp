@@ -3,6 +3,7 @@
 
 #include "sefaz/AssinaturaXml.h"
 #include "sefaz/ChaveAcesso.h"
+#include "sefaz/QrCodeNFCe.h"
 
 namespace trondel::componente {
 
@@ -60,11 +61,10 @@ int GeraChave(const std::string& CodigoUF, const std::string& Ano, const std::st
     return StatusComponente::kChaveGerada;
 }
 
-int GeraTextoComToken(const std::string&, const std::string&, const std::string&, const std::string&,
-                      const std::string&, const std::string&, const std::string&, std::string&,
-                      std::string& Msg) {
-    Msg = "Operação ainda não disponível";
-    return StatusComponente::kTextoNaoGerado;
+int GeraTextoComToken(const std::string& Xml, const std::string& Certificado, const std::string& IdToken,
+                      const std::string& Csc, const std::string& VersaoQrCode, const std::string& UrlQrCode,
+                      const std::string& InfNFeSupl, std::string& Texto, std::string& Msg) {
+    return GeraQrCodeNFCe(Xml, Certificado, IdToken, Csc, VersaoQrCode, UrlQrCode, InfNFeSupl, Texto, Msg);
 }
 
 } // namespace trondel::componente
