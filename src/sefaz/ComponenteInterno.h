@@ -1,7 +1,8 @@
 #pragma once
 
 // What the component's operations share, and the operations kept in files of their own
-// (ComponenteEmissao.cpp: positions 8, 121, 128, 129; ComponenteDocumentos.cpp: 17, 23, 169).
+// (ComponenteEmissao.cpp: positions 128, 129; ComponenteEventos.cpp: 8, 121;
+// ComponenteDocumentos.cpp: 17, 23, 169).
 
 #include <string>
 
