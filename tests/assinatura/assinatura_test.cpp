@@ -2,6 +2,8 @@
 // authority's schemas, not by this code's own reading of them.
 #include <algorithm>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +121,24 @@ TEST_F(Assinatura, AssinarDeNovoTrocaAAssinatura) {
     EXPECT_EQ(Conta(duas, "<Signature "), 1u);
     EXPECT_TRUE(Verifica(duas, "infNFe"));
     EXPECT_TRUE(Valida(duas, "nfe_v4.00.xsd"));
+}
+
+TEST_F(Assinatura, AssinaturasSimultaneasSaoIguais) {
+    // PKCS#1 v1.5 is deterministic: threads signing the same document at once agree byte for byte.
+    const std::string nfce = LerFixture("emissao/nfce-4.00.xml");
+    const std::string certificado = CertificadoTeste();
+    std::vector<std::string> assinados(4);
+    std::vector<std::thread> threads;
+    for (auto& a : assinados)
+        threads.emplace_back([&] {
+            std::string msg;
+            componente::AssinaXml(nfce, "infNFe", certificado, a, msg);
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_TRUE(Verifica(assinados[0], "infNFe"));
+    for (const auto& a : assinados)
+        EXPECT_EQ(a, assinados[0]);
 }
 
 TEST_F(Assinatura, ErrosDaoOStatusDoComponente) {
