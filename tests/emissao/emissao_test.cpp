@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "ApoioEmissao.h"
+#include "sefaz/Enderecos.h"
 
 namespace trondel::test {
 namespace {
@@ -396,6 +397,21 @@ TEST_F(Emissao, BadRequestsAreNotSent) {
         }
     }
     EXPECT_TRUE(servidor.LinhasLog().empty());
+}
+
+// Wherever the built-in table authorises NF-e, their cancellation and inutilisation have an address too.
+TEST(EnderecosEmissao, EveryAuthoriserHasTheEventAndInutilisationServices) {
+    PastaSefaz pasta;
+    int autorizadores = 0;
+    for (const auto& e : TEnderecos::Embutidos()) {
+        if (e.Servico != kAutorizacao)
+            continue;
+        ++autorizadores;
+        for (const char* servico : {kEvento, kInutilizacao})
+            EXPECT_NO_THROW(TEnderecos::Url(e.Autorizador, e.Modelo, e.Ambiente, servico))
+                << e.Autorizador << " " << e.Modelo << " " << e.Ambiente << " " << servico;
+    }
+    EXPECT_GT(autorizadores, 40);
 }
 
 } // namespace
