@@ -55,18 +55,22 @@ std::string Lote(const std::string& nfe, const std::string& indSinc = "1") {
            "</indSinc>" + nfe + "</enviNFe>";
 }
 
-std::string Cancelamento(const std::string& nProt, const std::string& p12 = ArquivoPki("cliente.p12")) {
-    std::string evento = "<evento xmlns=\"" + kNs + "\" versao=\"1.00\"><infEvento Id=\"ID110111" + kChave +
-                         "01\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ><chNFe>" +
-                         kChave +
-                         "</chNFe><dhEvento>2026-12-01T11:00:00-03:00</dhEvento><tpEvento>110111</tpEvento>"
-                         "<nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\">"
-                         "<descEvento>Cancelamento</descEvento><nProt>" +
-                         nProt +
-                         "</nProt><xJust>Venda desfeita a pedido do cliente</xJust></detEvento></infEvento>"
-                         "</evento>";
+std::string Evento(const std::string& tpEvento, const std::string& detEvento, const std::string& p12) {
+    std::string evento =
+        "<evento xmlns=\"" + kNs + "\" versao=\"1.00\"><infEvento Id=\"ID" + tpEvento + kChave +
+        "01\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ><chNFe>" + kChave +
+        "</chNFe><dhEvento>2026-12-01T11:00:00-03:00</dhEvento><tpEvento>" + tpEvento +
+        "</tpEvento><nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\">" +
+        detEvento + "</detEvento></infEvento></evento>";
     return "<envEvento xmlns=\"" + kNs + "\" versao=\"1.00\"><idLote>7</idLote>" +
            Assinar(evento, "infEvento", p12) + "</envEvento>";
+}
+
+std::string Cancelamento(const std::string& nProt, const std::string& p12 = ArquivoPki("cliente.p12")) {
+    return Evento("110111",
+                  "<descEvento>Cancelamento</descEvento><nProt>" + nProt +
+                      "</nProt><xJust>Venda desfeita a pedido do cliente</xJust>",
+                  p12);
 }
 
 std::string Inutilizacao(const std::string& tpAmb = "2") {
@@ -216,6 +220,21 @@ TEST(Autoridade, EventRejections) {
         EXPECT_EQ(Elemento(Elemento(ret, "retEvento", true), "cStat"), c.cStatEvento)
             << c.nome << ": " << ret;
     }
+    EXPECT_EQ(Elemento(Consultar(s), "cStat"), "217");
+}
+
+// Other events pass the general event schema and are registered; only a cancellation changes what a
+// query answers.
+TEST(Autoridade, OtherEventRegisteredWithoutCancelling) {
+    ServidorSefaz s;
+    std::string cce = Evento("110110",
+                             "<descEvento>Carta de Correcao</descEvento><xCorrecao>Endereco do destinatario "
+                             "corrigido</xCorrecao><xCondUso>A Carta de Correcao e disciplinada</xCondUso>",
+                             ArquivoPki("cliente.p12"));
+    std::string ret = Pedir(s, "NFeRecepcaoEvento4", cce, "retEnvEvento", "retEnvEvento_v1.00.xsd");
+    EXPECT_EQ(Elemento(ret, "cStat"), "128");
+    EXPECT_EQ(Elemento(Elemento(ret, "retEvento", true), "cStat"), "135") << ret;
+    EXPECT_EQ(Elemento(ret, "xEvento"), "Carta de Correcao");
     EXPECT_EQ(Elemento(Consultar(s), "cStat"), "217");
 }
 

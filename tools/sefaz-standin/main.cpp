@@ -15,9 +15,14 @@
 // document in nfeDadosMsg against its layout schema and each signature against the certificate in
 // its KeyInfo, which the --ca-clientes CA must have issued, and answer as the authority does
 // (authorised, registered, homologated, or the rejection), in the environment --ambiente (default
-// 2, homologation). What they authorise and cancel is remembered for the run, so that
-// NFeConsultaProtocolo4 without a reply file answers 100 or 101 for it, and 217 for a key it never
-// saw. Any other service without a reply file is HTTP 404.
+// 2, homologation). A batch off its schema is rejected whole (225, events 215); the environment and
+// the signature are judged per document, in its protNFe or retEvento (252, 290-298). Only a
+// synchronous batch (indSinc 1) carries its protNFe; indSinc 0 gets 103 and a receipt number.
+// What they authorise and cancel is remembered for the run, so that NFeConsultaProtocolo4 without a
+// reply file answers 100 or 101 for it, and 217 for a key it never saw. A cancellation of a key it
+// did not authorise is registered all the same (tests cancel documents authorised elsewhere); the
+// query then answers 101 without protNFe. Any other service without a reply file is HTTP 404.
+// The schema errors of a rejected request go to stderr.
 // --pedidos keeps the last request body per key and service as DIR/<key or ->/<service>.xml.
 
 #include <arpa/inet.h>
