@@ -170,7 +170,8 @@ TEST_F(Sefaz, SituacaoDoDocumento) {
     EXPECT_EQ(desconhecida.out.find("Protocolo:"), std::string::npos);
 }
 
-// A bad key (here a wrong check digit) never reaches the authority, nor a key queried ten times within the hour.
+// A bad key (here a wrong check digit) never reaches the authority, nor a key queried ten times within the
+// hour.
 TEST_F(Sefaz, ChaveRecusadaOuConsultaAdiada) {
     struct Caso {
         std::string args;
@@ -189,6 +190,11 @@ TEST_F(Sefaz, ChaveRecusadaOuConsultaAdiada) {
         EXPECT_EQ(r.codigo, c.codigo) << c.args;
         EXPECT_EQ(r.err.rfind(c.erro, 0), 0u) << c.args << ": " << r.err;
     }
+
+    const auto ajuda = Roda("sefaz --help");
+    EXPECT_EQ(ajuda.codigo, 0);
+    for (const char* trecho : {"sefaz consultar CHAVE", "  5  sefaz:", "  6  sefaz consultar:"})
+        EXPECT_NE(ajuda.out.find(trecho), std::string::npos) << trecho;
 
     std::string registro;
     for (int i = 0; i < 10; ++i)
