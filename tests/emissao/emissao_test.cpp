@@ -367,6 +367,35 @@ TEST_F(Emissao, FailuresCarryTheirCodes) {
     }
 }
 
+// The sending operations raise as the queries do when the answer is late or cannot be read.
+TEST_F(Emissao, SendingRaisesOnALateOrUnreadableAnswer) {
+    const std::string nfe = NFCeAssinada();
+    // Without the last cStat: the protocol's when there is one.
+    auto semCStat = [](std::string documento) {
+        const auto p = documento.rfind("<cStat>");
+        return documento.erase(p, documento.find("</cStat>", p) + 8 - p);
+    };
+    const struct {
+        const char* nome;
+        std::string resposta;
+    } casos[] = {
+        {"batch without cStat",
+         semCStat(RetEnviNFe("", 225, "Rejeição: Falha no Schema XML do lote de NFe", ""))},
+        {"protocol without cStat",
+         semCStat(RetEnviNFe("", 104, "Lote processado", ProtNFe("", 100, "Autorizado o uso da NF-e", "")))},
+        {"another service's reply", RetInutNFe(102, "Inutilizacao de numero homologado")},
+    };
+    for (const auto& c : casos) {
+        servidor.Resposta("padrao", kAutorizacao, Envelope(kAutorizacao, c.resposta));
+        const auto [codigo, erro] = FalhaDe([&] { Envia(nfe); });
+        EXPECT_EQ(codigo, EComponenteFiscal::kRespostaIlegivel) << c.nome << ": " << erro;
+        EXPECT_EQ(xmlProc, "") << c.nome;
+    }
+    Config("tempo_limite_s=1\r\n");
+    servidor.Atraso("padrao", kAutorizacao, 3);
+    EXPECT_EQ(FalhaDe([&] { Envia(nfe); }).first, EComponenteFiscal::kTempoEsgotado);
+}
+
 // Requests the authority would refuse are not sent: bad arguments, a request off the schema.
 TEST_F(Emissao, BadRequestsAreNotSent) {
     const struct {
@@ -396,6 +425,8 @@ TEST_F(Emissao, BadRequestsAreNotSent) {
             EXPECT_EQ(std::string(e.what()).find(kSenhaCertificado), std::string::npos) << c.nome;
         }
     }
+    // The schema's complaint is quoted.
+    EXPECT_NE(ErroDe([&] { Cancela("curta"); }).find("xJust"), std::string::npos);
     EXPECT_TRUE(servidor.LinhasLog().empty());
 }
 
