@@ -131,11 +131,18 @@ TEST(TempoEnvio, NuncaMenosDeUm) {
         EXPECT_EQ(TempoEnvio(t0, t0 + c.fimMenosInicio), c.esperado) << c.fimMenosInicio.count();
 }
 
-// The CSC is a secret: a refused QR code raises with the component's message, never quoting it.
-TEST_F(Textos, TextoComTokenRecusadoLevantaSemOCsc) {
+// The NFC-e's QR code; the CSC is a secret: a refused one raises with the component's message,
+// never quoting it.
+TEST_F(Textos, TextoComToken) {
     const std::string csc = "CSC-SECRETO-0123456789";
+    const auto servico = Servico();
+    const std::string qrCode = servico->GerarTextoComToken(
+        Assinada(servico), 1, csc, "2", "https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode", true);
+    EXPECT_NE(qrCode.find("<infNFeSupl"), std::string::npos) << qrCode;
+    EXPECT_NE(qrCode.find(kChaveFixture), std::string::npos) << qrCode;
+    EXPECT_EQ(qrCode.find(csc), std::string::npos);
     try {
-        Servico()->GerarTextoComToken("<nada/>", 1, csc, "2", "", true);
+        servico->GerarTextoComToken("<nada/>", 1, csc, "2", "", true);
         ADD_FAILURE() << "sem erro";
     } catch (const std::exception& e) {
         EXPECT_STRNE(e.what(), "");
