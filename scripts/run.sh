@@ -76,3 +76,14 @@ fi
 zip=$(find "$out" -maxdepth 1 -name 'XMLs_*.zip' -newermt "@$inicio" -print -quit)
 [ -n "$zip" ] || zip=$(ls -t "$out"/XMLs_*.zip 2>/dev/null | head -1)
 echo "Arquivo ZIP: ${zip:-(não encontrado em $out)}"
+
+# The tax authority's commands against the same stand-in: the service's status, and the state of
+# a cancelled NFC-e the export has just recovered.
+echo
+echo "trondel-cli sefaz status:"
+"$build/src/cli/trondel-cli" --dir "$app" sefaz status || echo "(código $?)"
+chave=$(ls "$respostas" | grep -E '^[0-9]{20}65[0-9]{22}$' | head -1 || true)
+if [ -n "$chave" ]; then
+  echo "trondel-cli sefaz consultar $chave:"
+  "$build/src/cli/trondel-cli" --dir "$app" sefaz consultar "$chave" || echo "(código $?)"
+fi

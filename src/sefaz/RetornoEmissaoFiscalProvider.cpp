@@ -61,7 +61,8 @@ TTipoRetornoEmissaoFiscal TTradutorRetornoEnvio::Classificar(int Codigo) const {
 }
 
 TTipoRetornoEmissaoFiscal TTradutorRetornoAssinatura::Classificar(int Codigo) const {
-    if (Codigo == StatusComponente::kAssinado)
+    // 100: an offline contingency document ready to be issued.
+    if (Codigo == StatusComponente::kAssinado || Codigo == 100)
         return treSucesso;
     if (Codigo / 100 == 52)
         return treSolicitacaoNaoEncaminhada;

@@ -74,8 +74,7 @@ std::string PedidoConsultaSituacao(int Ambiente, const std::string& Chave);
 // (its inutNFe element) and then the reply; the reply alone when either is missing.
 std::string ProcInutNFe(const std::string& Pedido, const std::string& Resposta);
 
-// Milliseconds of a sending, never below 1. An end later than the start, or 30 ms or more before
-// it, counts as the start itself.
+// Milliseconds of a sending, never below 1; an end before the start counts as the start.
 int64_t TempoEnvio(std::chrono::steady_clock::time_point Inicio, std::chrono::steady_clock::time_point Fim);
 
 class TServicosEmissaoDigitalFactory {

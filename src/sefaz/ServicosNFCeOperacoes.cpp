@@ -99,9 +99,10 @@ std::string LoteNFCe(const std::string& Xml, bool Sincrono) {
 
 int64_t TempoEnvio(std::chrono::steady_clock::time_point Inicio, std::chrono::steady_clock::time_point Fim) {
     using namespace std::chrono;
-    if (Inicio < Fim || Fim <= Inicio - milliseconds(30))
+    // An end before the start (a clock set back) counts as the start itself.
+    if (Fim < Inicio)
         Fim = Inicio;
-    return std::max<int64_t>(duration_cast<milliseconds>(Inicio - Fim).count(), 1);
+    return std::max<int64_t>(duration_cast<milliseconds>(Fim - Inicio).count(), 1);
 }
 
 std::string PedidoConsultaSituacao(int Ambiente, const std::string& Chave) {

@@ -74,7 +74,8 @@ TEST_F(RetornoTest, EachKindClassifiesWithItsFamilysTranslator) {
         {Kind::Assinatura, 5200, treSucesso},
         {Kind::Assinatura, 5201, treSolicitacaoNaoEncaminhada},
         {Kind::Assinatura, 5203, treSolicitacaoNaoEncaminhada},
-        {Kind::Assinatura, 100, treNaoClassificado},
+        {Kind::Assinatura, 100, treSucesso}, // an offline document ready to issue
+        {Kind::Assinatura, 101, treNaoClassificado},
         {Kind::Assinatura, 5017, treFalhaNoTratamentoDaResposta},
         {Kind::Contingencia, 5200, treSucesso},
         {Kind::Contingencia, 5202, treSolicitacaoNaoEncaminhada},

@@ -118,6 +118,7 @@ TEST(SituacaoNFe, CancelamentoSoPeloPrimeiroEvento) {
     EXPECT_FALSE(LerSituacaoNFe("não é XML", s));
 }
 
+// A sending's real duration, never below 1; a clock set back gives no negative time.
 TEST(TempoEnvio, NuncaMenosDeUm) {
     using namespace std::chrono;
     const steady_clock::time_point t0{seconds(1000)};
@@ -125,9 +126,8 @@ TEST(TempoEnvio, NuncaMenosDeUm) {
         milliseconds fimMenosInicio;
         int64_t esperado;
     };
-    for (const auto& c :
-         {Caso{milliseconds(0), 1}, Caso{milliseconds(250), 1}, Caso{milliseconds(-10), 10},
-          Caso{milliseconds(-29), 29}, Caso{milliseconds(-30), 1}, Caso{milliseconds(-5000), 1}})
+    for (const auto& c : {Caso{milliseconds(0), 1}, Caso{milliseconds(1), 1}, Caso{milliseconds(250), 250},
+                          Caso{milliseconds(-10), 1}, Caso{milliseconds(-5000), 1}})
         EXPECT_EQ(TempoEnvio(t0, t0 + c.fimMenosInicio), c.esperado) << c.fimMenosInicio.count();
 }
 
@@ -158,6 +158,7 @@ TEST_F(Textos, ContingenciaOffLineAssinadaAteANotaTecnica) {
         Ini("", std::string("[nfe]\r\ndata_nt_2015_002=") + (vigente ? "01/01/2000" : "31/12/2999") + "\r\n");
         const auto r = Servico()->EmitirContingenciaOffLine(xml);
         EXPECT_EQ(r->GetCodigo(), 100) << r->GetMensagem();
+        EXPECT_EQ(r->GetTipoRetorno(), treSucesso);
         EXPECT_EQ(r->GetXmlEntrada(), xml);
         if (vigente) {
             EXPECT_EQ(r->GetXmlAssinado(), xml);

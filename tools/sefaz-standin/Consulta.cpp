@@ -1,4 +1,5 @@
-// NFeConsultaProtocolo4 without a reply file: what this run authorised and cancelled.
+// NFeConsultaProtocolo4 without a reply file: what this run authorised and cancelled;
+// NFeStatusServico4 without one: in operation.
 #include "Documento.h"
 #include "Servicos.h"
 
@@ -18,6 +19,18 @@ std::string ConsultaProtocolo(const std::string& chave, const Contexto& ctx) {
                         "</verAplic><cStat>" + cStat + "</cStat><xMotivo>" + xMotivo + "</xMotivo><cUF>" +
                         Uf(chave) + "</cUF><dhRecbto>" + DataHora() + "</dhRecbto><chNFe>" + Escapar(chave) +
                         "</chNFe>" + resto + "</retConsSitNFe>");
+}
+
+std::string StatusServico(const std::string& corpo, const Contexto& ctx) {
+    const auto inicio = corpo.find("<cUF>"), fim = corpo.find("</cUF>");
+    const std::string cUF = inicio != std::string::npos && fim != std::string::npos && fim > inicio + 5
+                                ? Uf(corpo.substr(inicio + 5, fim - inicio - 5))
+                                : "35";
+    return Envelope("NFeStatusServico4",
+                    std::string("<retConsStatServ xmlns=\"") + kNsNFe + "\" versao=\"4.00\"><tpAmb>" +
+                        std::to_string(ctx.ambiente) + "</tpAmb><verAplic>" + kVerAplic +
+                        "</verAplic><cStat>107</cStat><xMotivo>Servico em Operacao</xMotivo><cUF>" + cUF +
+                        "</cUF><dhRecbto>" + DataHora() + "</dhRecbto><tMed>1</tMed></retConsStatServ>");
 }
 
 } // namespace standin

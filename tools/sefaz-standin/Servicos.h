@@ -24,6 +24,8 @@ std::string RecepcaoEvento(const std::string& corpo, const Contexto& ctx);
 std::string Inutilizacao(const std::string& corpo, const Contexto& ctx);
 // The situation of a key the stand-in authorised or cancelled in this run, else 217.
 std::string ConsultaProtocolo(const std::string& chave, const Contexto& ctx);
+// The service in operation (107) for the state of the request.
+std::string StatusServico(const std::string& corpo, const Contexto& ctx);
 
 // Shared by the services above.
 std::string Envelope(const std::string& servico, const std::string& retorno);

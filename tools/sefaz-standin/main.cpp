@@ -21,7 +21,8 @@
 // What they authorise and cancel is remembered for the run, so that NFeConsultaProtocolo4 without a
 // reply file answers 100 or 101 for it, and 217 for a key it never saw. A cancellation of a key it
 // did not authorise is registered all the same (tests cancel documents authorised elsewhere); the
-// query then answers 101 without protNFe. Any other service without a reply file is HTTP 404.
+// query then answers 101 without protNFe. NFeStatusServico4 without a reply file answers 107 (in
+// operation). Any other service without a reply file is HTTP 404.
 // The schema errors of a rejected request go to stderr.
 // --pedidos keeps the last request body per key and service as DIR/<key or ->/<service>.xml.
 
@@ -385,6 +386,8 @@ std::optional<std::string> Gerado(const std::string& servico, const std::string&
     if (servico == "NFeConsultaProtocolo4" && chave.size() == 44 &&
         chave.find_first_not_of("0123456789") == std::string::npos)
         return standin::ConsultaProtocolo(chave, ctx);
+    if (servico == "NFeStatusServico4")
+        return standin::StatusServico(corpo, ctx);
     return std::nullopt;
 }
 
