@@ -6,31 +6,12 @@
 #include <sstream>
 
 #include "sefaz/ComponenteInterno.h"
+
+#include "framework/BaseHelper.h"
 #include "sefaz/Enderecos.h"
 #include "sefaz/esquemas/ValidacaoXml.h"
 
 namespace trondel::componente {
-
-std::string EscapaTexto(const std::string& s) {
-    std::string r;
-    r.reserve(s.size());
-    for (char c : s) {
-        switch (c) {
-        case '&':
-            r += "&amp;";
-            break;
-        case '<':
-            r += "&lt;";
-            break;
-        case '>':
-            r += "&gt;";
-            break;
-        default:
-            r += c;
-        }
-    }
-    return r;
-}
 
 std::string NovoIdLote() {
     // Microseconds of the clock, fifteen digits at most, and never the same twice in one run.
@@ -198,13 +179,6 @@ std::size_t FimDaMarca(const std::string& s, std::size_t inicio) {
     return std::string::npos;
 }
 
-std::string EscapaAtributo(const std::string& s) {
-    std::string r = EscapaTexto(s);
-    for (auto p = r.find('"'); p != std::string::npos; p = r.find('"', p + 6))
-        r.replace(p, 1, "&quot;");
-    return r;
-}
-
 } // namespace
 
 int EnviaNFe(const std::string& SiglaWS, int Ambiente, const std::string& Certificado,
@@ -250,7 +224,8 @@ int EnviaLoteNFe(const std::string& SiglaWS, int Ambiente, const std::string& Ce
     for (auto a : raiz.attributes()) {
         const bool versao = std::string(a.name()) == "versao";
         temVersao = temVersao || versao;
-        marca += " " + std::string(a.name()) + "=\"" + EscapaAtributo(versao ? "4.00" : a.value()) + "\"";
+        marca +=
+            " " + std::string(a.name()) + "=\"" + TBaseHelper::EscapeXML(versao ? "4.00" : a.value()) + "\"";
     }
     if (!temVersao)
         marca += " versao=\"4.00\"";

@@ -1,5 +1,7 @@
 // Positions 121 and 8: the cancellation event and the inutilisation of a number range.
 #include "sefaz/ComponenteInterno.h"
+
+#include "framework/BaseHelper.h"
 #include "sefaz/Enderecos.h"
 
 namespace trondel::componente {
@@ -47,10 +49,10 @@ int CancelaNFe(const std::string& SiglaWS, int Ambiente, const std::string& Cert
         "</idLote><evento versao=\"1.00\"><infEvento Id=\"ID110111" + ChaveNFe + "01\"><cOrgao>" +
         ChaveNFe.substr(0, 2) + "</cOrgao><tpAmb>" + std::to_string(Ambiente) + "</tpAmb><CNPJ>" +
         ChaveNFe.substr(6, 14) + "</CNPJ><chNFe>" + ChaveNFe + "</chNFe><dhEvento>" +
-        EscapaTexto(DataHoraEvento) +
+        TBaseHelper::EscapeXML(DataHoraEvento) +
         "</dhEvento><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento>"
         "<detEvento versao=\"1.00\"><descEvento>Cancelamento</descEvento><nProt>" +
-        EscapaTexto(Protocolo) + "</nProt><xJust>" + EscapaTexto(Justificativa) +
+        TBaseHelper::EscapeXML(Protocolo) + "</nProt><xJust>" + TBaseHelper::EscapeXML(Justificativa) +
         "</xJust></detEvento></infEvento></evento></envEvento>";
     MsgDados = Assinado(evento, "infEvento", Certificado);
     ValidaPedido(MsgDados, "envEventoCancNFe_v1.00.xsd", "envEvento");
@@ -109,7 +111,7 @@ int InutilizaNumeracao(const std::string& SiglaWS, int Ambiente, const std::stri
         CNPJ + Modelo + ComZeros(serie, 3) + ComZeros(inicial, 9) + ComZeros(final, 9) + "\"><tpAmb>" +
         std::to_string(Ambiente) + "</tpAmb><xServ>INUTILIZAR</xServ><cUF>" + CodigoUF + "</cUF><ano>" + Ano +
         "</ano><CNPJ>" + CNPJ + "</CNPJ><mod>" + Modelo + "</mod><serie>" + serie + "</serie><nNFIni>" +
-        inicial + "</nNFIni><nNFFin>" + final + "</nNFFin><xJust>" + EscapaTexto(Justificativa) +
+        inicial + "</nNFIni><nNFFin>" + final + "</nNFFin><xJust>" + TBaseHelper::EscapeXML(Justificativa) +
         "</xJust></infInut></inutNFe>";
     MsgDados = Assinado(inutilizacao, "infInut", Certificado);
     ValidaPedido(MsgDados, "inutNFe_v4.00.xsd", "inutNFe");

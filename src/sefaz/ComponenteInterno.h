@@ -42,7 +42,6 @@ std::string ElementoIsolado(const std::string& texto, pugi::xml_node elemento);
 
 // ---- what the sending operations share (ComponenteEmissao.cpp)
 
-std::string EscapaTexto(const std::string& s);     // &, < and > as entities, for element text
 std::string NovoIdLote();                          // up to 15 digits, never the same twice in a run
 std::string SemDeclaracao(const std::string& xml); // without byte order mark and XML declaration
 // A request checked against its official schema before it leaves: EComponenteFiscal (5001) with

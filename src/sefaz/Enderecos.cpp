@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "framework/TextHelpers.h"
 #include "sefaz/ComponenteFiscal.h"
 #include "settings/CaminhoWindows.h"
 #include "settings/ConfigSistemaVEK.h"
@@ -12,25 +13,6 @@
 namespace trondel {
 
 namespace {
-
-std::string Apara(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
-std::vector<std::string> Campos(const std::string& linha) {
-    std::vector<std::string> campos;
-    std::size_t inicio = 0;
-    for (;;) {
-        const auto tab = linha.find('\t', inicio);
-        campos.push_back(Apara(linha.substr(inicio, tab - inicio)));
-        if (tab == std::string::npos)
-            return campos;
-        inicio = tab + 1;
-    }
-}
 
 bool Igual(const TEnderecoSefaz& e, const std::string& autorizador, const std::string& modelo, int ambiente,
            const std::string& servico) {
@@ -55,10 +37,10 @@ std::vector<TEnderecoSefaz> TEnderecos::LerTabela(const std::string& texto, cons
     std::istringstream in(texto);
     std::string linha;
     for (int numero = 1; std::getline(in, linha); ++numero) {
-        const std::string limpa = Apara(linha);
+        const std::string limpa = Trim(linha);
         if (limpa.empty() || limpa[0] == '#')
             continue;
-        const auto c = Campos(limpa);
+        const auto c = CamposTsv(limpa);
         const bool ambienteValido = c.size() == 5 && (c[2] == "1" || c[2] == "2");
         if (!ambienteValido || c[0].empty() || c[1].empty() || c[3].empty() || c[4].empty())
             throw EComponenteFiscal("Linha " + std::to_string(numero) + " de " + origem +
@@ -75,7 +57,7 @@ const std::vector<TEnderecoSefaz>& TEnderecos::Embutidos() {
 }
 
 std::string TEnderecos::NormalizaAutorizador(const std::string& Autorizador) {
-    std::string id = Apara(Autorizador);
+    std::string id = Trim(Autorizador);
     std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) {
         return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     });
@@ -88,7 +70,7 @@ std::string TEnderecos::NormalizaAutorizador(const std::string& Autorizador) {
 std::string TEnderecos::Url(const std::string& Autorizador, const std::string& Modelo, int Ambiente,
                             const std::string& Servico) {
     const std::string id = NormalizaAutorizador(Autorizador);
-    const std::string modelo = Apara(Modelo);
+    const std::string modelo = Trim(Modelo);
     // The override file is read on every call, like every other setting.
     if (const std::string arquivo = CaminhoConfigSefaz("enderecos"); !arquivo.empty()) {
         const auto proprios = LerTabela(LerArquivo(arquivo), arquivo);
@@ -106,13 +88,25 @@ std::string TEnderecos::Url(const std::string& Autorizador, const std::string& M
 }
 
 std::string CaminhoConfigSefaz(const std::string& chave) {
-    const std::string valor = Apara(TConfigSistemaVEK::LerString("sefaz", chave, ""));
+    const std::string valor = Trim(TConfigSistemaVEK::LerString("sefaz", chave, ""));
     if (valor.empty())
         return {};
     std::string caminho = ConverteCaminhoWindows(valor);
     if (caminho[0] != '/')
         caminho = ProgramDir() + caminho;
     return caminho;
+}
+
+std::vector<std::string> CamposTsv(const std::string& linha) {
+    std::vector<std::string> campos;
+    std::size_t inicio = 0;
+    for (;;) {
+        const auto tab = linha.find('\t', inicio);
+        campos.push_back(Trim(linha.substr(inicio, tab - inicio)));
+        if (tab == std::string::npos)
+            return campos;
+        inicio = tab + 1;
+    }
 }
 
 } // namespace trondel

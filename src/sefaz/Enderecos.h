@@ -37,6 +37,9 @@ public:
 // settings folder); empty when unset.
 std::string CaminhoConfigSefaz(const std::string& chave);
 
+// The fields of one line of a tab-separated table, each trimmed.
+std::vector<std::string> CamposTsv(const std::string& linha);
+
 // The built-in table's text, generated from data/sefaz at build time.
 extern const char* const TabelaEnderecosEmbutida;
 

@@ -6,6 +6,8 @@
 #include <openssl/evp.h>
 #include <pugixml.hpp>
 
+#include "framework/BaseHelper.h"
+#include "framework/TextHelpers.h"
 #include "sefaz/AssinaturaXml.h"
 #include "sefaz/ComponenteInterno.h"
 #include "sefaz/Enderecos.h"
@@ -13,25 +15,6 @@
 namespace trondel {
 
 namespace {
-
-std::string Apara(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
-std::vector<std::string> Campos(const std::string& linha) {
-    std::vector<std::string> campos;
-    std::size_t inicio = 0;
-    for (;;) {
-        const auto tab = linha.find('\t', inicio);
-        campos.push_back(Apara(linha.substr(inicio, tab - inicio)));
-        if (tab == std::string::npos)
-            return campos;
-        inicio = tab + 1;
-    }
-}
 
 std::string LerArquivo(const std::string& caminho) {
     std::ifstream in(caminho, std::ios::binary);
@@ -41,26 +24,6 @@ std::string LerArquivo(const std::string& caminho) {
     std::ostringstream texto;
     texto << in.rdbuf();
     return texto.str();
-}
-
-std::string EscapaXml(const std::string& s) {
-    std::string r;
-    for (const char c : s) {
-        switch (c) {
-        case '&':
-            r += "&amp;";
-            break;
-        case '<':
-            r += "&lt;";
-            break;
-        case '>':
-            r += "&gt;";
-            break;
-        default:
-            r += c;
-        }
-    }
-    return r;
 }
 
 pugi::xml_node ProcuraLocal(pugi::xml_node no, const char* local) {
@@ -78,7 +41,7 @@ pugi::xml_node ProcuraLocal(pugi::xml_node no, const char* local) {
 std::string TextoDe(pugi::xml_node pai, std::initializer_list<const char*> caminho) {
     for (const char* local : caminho)
         pai = componente::FilhoLocal(pai, local);
-    return Apara(pai.text().get());
+    return Trim(pai.text().get());
 }
 
 // What the QR code takes from a signed NFC-e.
@@ -130,7 +93,7 @@ bool LerNFCe(const std::string& xml, TNFCe& n, std::string& Msg) {
 }
 
 std::string ComParametros(const std::string& url, const std::string& parametros) {
-    const std::string base = Apara(url);
+    const std::string base = Trim(url);
     if (base.size() >= 3 && base.compare(base.size() - 3, 3, "?p=") == 0)
         return base + parametros;
     return base + "?p=" + parametros;
@@ -144,10 +107,10 @@ std::vector<TEnderecoQrCode> TEnderecosQrCode::LerTabela(const std::string& text
     std::istringstream in(texto);
     std::string linha;
     for (int numero = 1; std::getline(in, linha); ++numero) {
-        const std::string limpa = Apara(linha);
+        const std::string limpa = Trim(linha);
         if (limpa.empty() || limpa[0] == '#')
             continue;
-        const auto c = Campos(limpa);
+        const auto c = CamposTsv(limpa);
         const bool valida = c.size() == 5 && c[0].size() == 2 && (c[1] == "1" || c[1] == "2") &&
                             (c[2] == "2" || c[2] == "3") && !c[3].empty() && !c[4].empty();
         if (!valida)
@@ -237,14 +200,14 @@ int GeraQrCodeNFCe(const std::string& Xml, const std::string& Certificado, const
         Msg = e.what();
         return StatusComponente::kTextoNaoGerado;
     }
-    const std::string url = Apara(UrlQrCode).empty() ? endereco.QrCode : Apara(UrlQrCode);
-    const bool comSupl = Apara(InfNFeSupl) == "1";
+    const std::string url = Trim(UrlQrCode).empty() ? endereco.QrCode : Trim(UrlQrCode);
+    const bool comSupl = Trim(InfNFeSupl) == "1";
     if (url.empty() || (comSupl && !naTabela)) {
         Msg = "Nenhum endereço de QR Code da NFC-e para a UF " + (uf.empty() ? nfce.Chave.substr(0, 2) : uf) +
               ", ambiente " + nfce.Ambiente + " ([sefaz] qrcode em sistema_vek.ini)";
         return StatusComponente::kTextoNaoGerado;
     }
-    std::string versao = Apara(VersaoQrCode);
+    std::string versao = Trim(VersaoQrCode);
     if (versao.empty())
         versao = naTabela ? endereco.Versao : "2";
     const bool offline = nfce.TipoEmissao == "9";
@@ -252,7 +215,7 @@ int GeraQrCodeNFCe(const std::string& Xml, const std::string& Certificado, const
     std::string parametros;
     if (versao == "2") {
         // The CSC id goes without leading zeros; the hash is SHA-1 of the parameters followed by the CSC.
-        const std::string id = Apara(IdToken);
+        const std::string id = Trim(IdToken);
         if (id.empty() || id.size() > 6 || !componente::Digitos(id, id.size())) {
             Msg = "Identificador do CSC inválido (até 6 dígitos)";
             return StatusComponente::kTextoNaoGerado;
@@ -298,8 +261,8 @@ int GeraQrCodeNFCe(const std::string& Xml, const std::string& Certificado, const
     }
 
     const std::string qrCode = ComParametros(url, parametros);
-    Texto = comSupl ? "<infNFeSupl><qrCode>" + EscapaXml(qrCode) + "</qrCode><urlChave>" +
-                          EscapaXml(endereco.UrlChave) + "</urlChave></infNFeSupl>"
+    Texto = comSupl ? "<infNFeSupl><qrCode>" + TBaseHelper::EscapeXML(qrCode) + "</qrCode><urlChave>" +
+                          TBaseHelper::EscapeXML(endereco.UrlChave) + "</urlChave></infNFeSupl>"
                     : qrCode;
     return StatusComponente::kTextoGerado;
 }

@@ -7,6 +7,7 @@
 
 #include <pugixml.hpp>
 
+#include "framework/BaseHelper.h"
 #include "framework/Exceptions.h"
 #include "framework/TextHelpers.h"
 #include "sefaz/LimiteConsultas.h"
@@ -64,13 +65,6 @@ int Ambiente(const std::string& tpAmb) {
     return StrToIntDef(tpAmb, 0);
 }
 
-std::string Escapado(const std::string& texto) {
-    std::string r;
-    for (char c : texto)
-        r += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : std::string(1, c);
-    return r;
-}
-
 // enviNFe "3.10" around the document from its first "<NFe" on; idLote "21" (NFC-e) or "11", the
 // series in 3 digits and the number in 9, read from the document.
 std::string LoteNFCe(const std::string& Xml, bool Sincrono) {
@@ -107,8 +101,8 @@ int64_t TempoEnvio(std::chrono::steady_clock::time_point Inicio, std::chrono::st
 
 std::string PedidoConsultaSituacao(int Ambiente, const std::string& Chave) {
     return std::string("<consSitNFe xmlns=\"") + kNFe + "\" versao=\"4.00\"><tpAmb>" +
-           std::to_string(Ambiente) + "</tpAmb><xServ>CONSULTAR</xServ><chNFe>" + Escapado(Chave) +
-           "</chNFe></consSitNFe>";
+           std::to_string(Ambiente) + "</tpAmb><xServ>CONSULTAR</xServ><chNFe>" +
+           TBaseHelper::EscapeXML(Chave) + "</chNFe></consSitNFe>";
 }
 
 bool LerSituacaoNFe(const std::string& RetConsSitNFe, TSituacaoNFe& Situacao) {
