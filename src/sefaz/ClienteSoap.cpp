@@ -141,22 +141,11 @@ std::size_t FimDoElemento(const std::string& s, std::size_t inicio) {
             if (--profundidade == 0)
                 return i;
         } else {
-            std::size_t j = i + 1;
-            for (char aspas = 0; j < s.size(); ++j) {
-                const char c = s[j];
-                if (aspas) {
-                    if (c == aspas)
-                        aspas = 0;
-                } else if (c == '"' || c == '\'') {
-                    aspas = c;
-                } else if (c == '>') {
-                    break;
-                }
-            }
-            if (j >= s.size())
+            const std::size_t fim = componente::FimDaMarca(s, i);
+            if (fim == std::string::npos)
                 break;
-            const bool vazio = s[j - 1] == '/';
-            i = j + 1;
+            const bool vazio = s[fim - 2] == '/';
+            i = fim;
             if (!vazio)
                 ++profundidade;
             if (profundidade == 0)
@@ -421,6 +410,22 @@ std::string TClienteSoap::ConteudoResultado(const std::string& resposta, const s
         throw EComponenteFiscal("Não foi possível separar o retorno da resposta da SEFAZ" + onde,
                                 EComponenteFiscal::kRespostaIlegivel);
     return documento;
+}
+
+std::size_t componente::FimDaMarca(const std::string& s, std::size_t inicio) {
+    char aspas = 0;
+    for (std::size_t i = inicio + 1; i < s.size(); ++i) {
+        const char c = s[i];
+        if (aspas) {
+            if (c == aspas)
+                aspas = 0;
+        } else if (c == '"' || c == '\'') {
+            aspas = c;
+        } else if (c == '>') {
+            return i + 1;
+        }
+    }
+    return std::string::npos;
 }
 
 std::string componente::ElementoIsolado(const std::string& texto, pugi::xml_node elemento) {

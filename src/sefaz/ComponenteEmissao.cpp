@@ -162,23 +162,6 @@ int Autoriza(const std::string& SiglaWS, int Ambiente, const std::string& Certif
     return status;
 }
 
-// Where the start tag beginning at inicio ('<') ends, one past its '>'.
-std::size_t FimDaMarca(const std::string& s, std::size_t inicio) {
-    char aspas = 0;
-    for (std::size_t i = inicio + 1; i < s.size(); ++i) {
-        const char c = s[i];
-        if (aspas) {
-            if (c == aspas)
-                aspas = 0;
-        } else if (c == '"' || c == '\'') {
-            aspas = c;
-        } else if (c == '>') {
-            return i + 1;
-        }
-    }
-    return std::string::npos;
-}
-
 } // namespace
 
 int EnviaNFe(const std::string& SiglaWS, int Ambiente, const std::string& Certificado,

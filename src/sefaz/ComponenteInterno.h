@@ -39,6 +39,8 @@ void ValidaAmbiente(int Ambiente); // 1 or 2, else EComponenteFiscal (5001)
 // declarations it borrows from its ancestors added to its start tag, so it stands alone; empty
 // when it cannot be cut out.
 std::string ElementoIsolado(const std::string& texto, pugi::xml_node elemento);
+// Where the start tag beginning at inicio ('<') ends, one past its '>'; npos when it does not.
+std::size_t FimDaMarca(const std::string& s, std::size_t inicio);
 
 // ---- what the sending operations share (ComponenteEmissao.cpp)
 
