@@ -5,12 +5,11 @@
 #include <string>
 
 #include "export/ExportacaoXml.h"
+#include "framework/TextHelpers.h"
 #include "framework/UserInteraction.h"
 
 namespace trondel {
 
-// Database text (Windows-1252 bytes) as UTF-8 for the terminal.
-std::string Cp1252ParaUtf8(const std::string& texto);
 // The window's texts use CR LF; the terminal takes plain line feeds.
 std::string LinhasTerminal(const std::string& texto);
 // Database or authority text (as UTF-8) on a terminal: control characters, ESC and the C1 range

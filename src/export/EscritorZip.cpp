@@ -270,7 +270,8 @@ bool TCompactadorParalelo::HaLote() const {
     return FFim || FFila.size() >= kLote || (!FFila.empty() && FPendentes >= FLimite / 2);
 }
 
-void TCompactadorParalelo::Envia(std::string nome, std::string dados, std::time_t modificado) {
+void TCompactadorParalelo::Envia(std::string nome, std::string dados, std::time_t modificado,
+                                 std::function<void(std::string&)> inspecao) {
     std::unique_lock<std::mutex> lock(FMutex);
     if (FPendentes >= FLimite && !FFalha) {
         FProdutorEsperando = true;
@@ -279,7 +280,7 @@ void TCompactadorParalelo::Envia(std::string nome, std::string dados, std::time_
     }
     VerificaFalha();
     FPendentes += dados.size() + 1;
-    FFila.push_back({std::move(nome), std::move(dados), modificado});
+    FFila.push_back({std::move(nome), std::move(dados), modificado, std::move(inspecao)});
     // A sleeping worker is woken only when a batch is there for it.
     const bool acorda = FOciosos > 0 && HaLote();
     lock.unlock();
@@ -323,8 +324,11 @@ void TCompactadorParalelo::Trabalha() {
                 if (FOciosos > 0 && HaLote() && !FFila.empty())
                     FTemItem.notify_one();
             }
-            for (const auto& item : lote)
+            for (auto& item : lote) {
                 comprimidos.push_back(compressor.Comprime(item.dados));
+                if (item.inspecao)
+                    item.inspecao(item.dados);
+            }
             {
                 // Entries may go in any order; only the appending is one at a time.
                 std::lock_guard<std::mutex> escrita(FMutexEscrita);

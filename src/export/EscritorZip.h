@@ -6,6 +6,7 @@
 #include <ctime>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -82,13 +83,17 @@ class TCompactadorParalelo {
 public:
     TCompactadorParalelo(TEscritorZip& escritor, size_t limiteBytes = 8u << 20, unsigned trabalhadores = 0);
     ~TCompactadorParalelo(); // stops the workers; pending entries are dropped
-    void Envia(std::string nome, std::string dados, std::time_t modificado);
+    // inspecao, when given, runs on the worker after the entry is compressed, with the entry's bytes,
+    // which it may change (they are not used again).
+    void Envia(std::string nome, std::string dados, std::time_t modificado,
+               std::function<void(std::string&)> inspecao = {});
     void Termina(); // waits for every entry and stops the workers; rethrows a worker failure
 
 private:
     struct Item {
         std::string nome, dados;
         std::time_t modificado;
+        std::function<void(std::string&)> inspecao;
     };
     void Trabalha();
     void VerificaFalha();

@@ -70,4 +70,31 @@ int StrToIntDef(const std::string& text, int def) {
     return TryStrToInt(text, v) ? v : def;
 }
 
+std::string Cp1252ParaUtf8(const std::string& texto) {
+    // 0x80-0x9F of Windows-1252 (0 where the code page has no character).
+    static const char16_t alto[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    std::string r;
+    r.reserve(texto.size());
+    for (char c : texto) {
+        const auto b = static_cast<unsigned char>(c);
+        char32_t u = b;
+        if (b >= 0x80 && b < 0xA0)
+            u = alto[b - 0x80] ? alto[b - 0x80] : b;
+        if (u < 0x80) {
+            r += static_cast<char>(u);
+        } else if (u < 0x800) {
+            r += static_cast<char>(0xC0 | (u >> 6));
+            r += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            r += static_cast<char>(0xE0 | (u >> 12));
+            r += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            r += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return r;
+}
+
 } // namespace trondel

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "export/ContatoFilial.h"
+
+namespace trondel {
+
+// sistema_vek.ini [email].
+struct TConfigEmail {
+    bool senhaCifrada = false;          // senha_cifrada=1: senha_email_nfe is stored enciphered
+    uint64_t limiteBytes = 20ull << 20; // limite_mb (20): a larger archive is not attached
+    std::string cadeiaCa;               // cadeia_ca: PEM bundle trusted besides the system store
+    long tempoLimiteS = 120;            // tempo_limite_s: the whole sending
+
+    static TConfigEmail DoIni();
+};
+
+// The archive and what to say about it.
+struct TEnvioContador {
+    std::string arquivo;     // full path of the archive (its name is the attachment's name)
+    std::string inicio, fim; // the period, "01/05/2024" and "31/05/2024"
+    std::string resumo;      // the report's summary (UTF-8, LF lines), the body after the greeting
+};
+
+// A sending that did not happen: the message says why, for the user, without the password.
+struct EEnvioEmail : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// What was sent.
+struct TResultadoEnvio {
+    bool anexado = true;  // false: over the limit; the body says so and where the archive is
+    std::string mensagem; // UTF-8, for the user: to whom it went, and whether the archive went along
+};
+
+// Mails the archive to the branch's accountant (email_cont) through the branch's own server:
+// implicit TLS when sslTls, STARTTLS (required) otherwise, the server's certificate always verified,
+// logged in as emailNFe, which is also the envelope sender. EEnvioEmail when the branch has no
+// accountant e-mail or no mail server, or the sending fails.
+TResultadoEnvio EnviaParaContador(const TContatoFilial& filial, const TEnvioContador& envio,
+                                  const TConfigEmail& config);
+
+} // namespace trondel

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/Relatorio.h"
+
+namespace trondel {
+
+// SHA-256 of a buffer.
+std::array<uint8_t, 32> Sha256(std::string_view dados);
+
+// What the check of one exported file found.
+struct TVerificacaoArquivo {
+    std::optional<int64_t> valorCentavos; // vNF / vCFe, for an authorised document
+    std::vector<std::string> achados;     // UTF-8, one per problem; empty when the file is sound
+};
+
+// Checks an exported file against the folder it goes to and its row's key: it parses as XML; its root
+// is what the folder holds (nfeProc or NFe, CFe, procEventoNFe, CFeCanc); the key inside equals the
+// row's; an authorised NF-e/NFC-e carries a protNFe with cStat 100 or 150, the key, and the digVal
+// of its signature; a cancellation event is 110111/110112 with a registered status (135, 136, 155).
+// Parses in place: the buffer's bytes are changed.
+TVerificacaoArquivo VerificaArquivo(std::string& dados, TPastaArquivo pasta, const std::string& chave);
+
+// "123.45" -> 12345; nothing for anything but digits with an optional '.' and up to two decimals.
+std::optional<int64_t> Centavos(std::string_view texto);
+
+} // namespace trondel

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace trondel {
+
+// The accountant's report that goes into the archive beside the XMLs: what was exported, its
+// numbering and every problem found. All texts are UTF-8.
+
+// The seven folders of the layout, in the order of PastasLayout().
+enum class TPastaArquivo : uint8_t {
+    Terceiros,
+    NFCeAutorizados,
+    SatAutorizados,
+    NFeAutorizados,
+    NFCeCancelados,
+    SatCancelados,
+    NFeCancelados,
+};
+
+enum class TTipoDocumento : uint8_t { NFePropria, NFCe, CFeSat, NFeRecebida };
+enum class TSituacaoDocumento : uint8_t { Autorizada, Cancelada, CancelamentoAusente };
+
+// "NF-e própria", "NFC-e", "CF-e-SAT", "NF-e recebida".
+const char* NomeTipo(TTipoDocumento tipo);
+// "autorizada", "cancelada", "cancelamento ausente".
+const char* NomeSituacao(TSituacaoDocumento situacao);
+
+// One line of the CSV: an exported file and its document. Written by the workers as each file is hashed,
+// so the report keeps no per-document record in memory.
+struct TLinhaArquivo {
+    TPastaArquivo pasta = TPastaArquivo::Terceiros;
+    std::string_view chave;  // as listed (44 digits; "CFe" + 44 digits for some CF-e)
+    std::string_view modelo; // "55", "65", "59"
+    std::string_view serie;  // NF-e/NFC-e: key digits 23-25 without leading zeros; CF-e: the SAT's serial
+                             // number (key digits 23-31); empty when the key has no such digits
+    int64_t numero = 0;
+    int data = 0;                         // emission date as yyyymmdd
+    std::optional<int64_t> valorCentavos; // only on the authorised file's line, when readable
+    TSituacaoDocumento situacao = TSituacaoDocumento::Autorizada; // the document's
+    std::array<uint8_t, 32> sha256{}; // of the entry's bytes as stored in the archive
+};
+
+// The BOM and the header line (CR LF) of Relatorio.csv.
+std::string CabecalhoCsv();
+// One line of Relatorio.csv (CR LF ended): folder (as in the archive, no final '/'), key, model, series,
+// number, date dd/mm/yyyy, value (comma decimals, no thousands separator; empty when none), status,
+// SHA-256 in lower-case hex. Fields holding ';', '"', CR or LF are quoted.
+std::string LinhaCsv(const TLinhaArquivo& linha);
+// One line of SHA256SUMS ("<hex>  <name>\n"), as sha256sum -c reads it.
+std::string LinhaManifesto(const std::array<uint8_t, 32>& sha256, std::string_view nome);
+
+// Documents and value. The value sums vNF/vCFe of the documents whose value was read; the others are
+// counted in quantidade and semValor.
+struct TTotais {
+    int64_t quantidade = 0;
+    int64_t valorCentavos = 0;
+    int64_t semValor = 0;
+};
+
+// One line of the problem list.
+struct TProblemaRelatorio {
+    std::string chave; // the document's key; empty when the problem concerns no single document
+    std::string texto;
+};
+
+// An inclusive range of document numbers.
+using TFaixa = std::pair<int64_t, int64_t>;
+
+// The numbering of one model and series of own documents in the period.
+struct TNumeracao {
+    std::string modelo, serie;
+    int64_t primeiro = 0, ultimo = 0;
+    int64_t quantidade = 0;      // documents of the listing
+    std::vector<TFaixa> lacunas; // numbers between first and last neither issued nor in the listing
+    std::vector<TFaixa> semXml;  // numbers issued (in the back office) but not in the listing
+};
+
+// Numbers issued in the back office for a model and series within [de, ate], in any order.
+using TConsultaEmitidos = std::function<std::vector<int64_t>(
+    const std::string& modelo, const std::string& serie, int64_t de, int64_t ate)>;
+
+// The numbers of the listed own documents (not received NF-e), per model and series.
+using TNumerosListados = std::map<std::pair<std::string, std::string>, std::vector<int64_t>>;
+
+// Numbering per model and series, ordered by model then series (numerically when digits). Numbers
+// that emitidos gives are not gaps: they are listed as semXml instead. emitidos may be empty.
+std::vector<TNumeracao> CalculaNumeracao(const TNumerosListados& numeros, const TConsultaEmitidos& emitidos);
+
+struct TDadosRelatorio {
+    std::string filialNome; // the name alone
+    std::string filialCnpj; // digits
+    std::string contadorNome, contadorCrc, contadorEmail;
+    std::string inicio, fim; // "01/05/2024", "31/05/2024"
+    std::string geradoEm;    // "13/12/2026 20:15"
+    std::string versao;      // the program's version
+    int64_t arquivosXml = 0; // XML files in the archive
+    // [type][status], in the enums' order.
+    std::array<std::array<TTotais, 3>, 4> totais{};
+    // Per emission day (yyyymmdd): every document counted; the value is of authorised documents.
+    std::map<int, TTotais> porDia;
+    std::vector<TNumeracao> numeracao;
+    std::vector<TProblemaRelatorio> problemas; // in the order found; the report keeps it
+};
+
+// Relatorio.html: one self-contained page (inline CSS and SVG, no script), printable on A4.
+std::string RelatorioHtml(const TDadosRelatorio& dados);
+// The summary in plain text (LF lines, Portuguese), for the e-mail's body: branch, period, counts
+// and totals per type and status, numbering gaps, and the number of problems.
+std::string ResumoRelatorio(const TDadosRelatorio& dados);
+
+// 123456 -> "1.234,56"; -5 -> "-0,05".
+std::string ValorBrasileiro(int64_t centavos, bool milhares = true);
+// 20240531 -> "31/05/2024".
+std::string DataBrasileira(int aaaammdd);
+// Lower-case hexadecimal of a digest.
+std::string Hexadecimal(const std::array<uint8_t, 32>& sha256);
+
+} // namespace trondel
