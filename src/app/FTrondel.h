@@ -139,6 +139,8 @@ private:
     void AjustaLinhas();
     void MostraContagem();
     void GeraZip(bool somenteMarcados);
+    // After an archive was made: when the branch has an accountant e-mail, asks whether to mail it.
+    void OfereceEnvio(const TSaidaExportacao& saida, IFrenteExportacao& frente);
 
     TModeloListagem* FModelo;
     TDesenhoGrade* FDesenho;

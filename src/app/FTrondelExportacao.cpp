@@ -15,6 +15,9 @@
 #include "app/FProgresso.h"
 #include "app/InteracaoQt.h"
 #include "app/TextoBanco.h"
+#include "export/ContatoFilial.h"
+#include "export/EnvioEmail.h"
+#include "settings/ConfigSistemaVEK.h"
 
 namespace trondel {
 
@@ -120,13 +123,37 @@ void TFTrondel::GeraZip(bool somenteMarcados) {
         opcoes.dataInicio = DataDoCampo(dtInicio);
         opcoes.dataFim = DataDoCampo(dtFim);
         opcoes.semConsulta = chkSemConsulta->isChecked();
-        exportacao.GeraZip(somenteMarcados, opcoes);
+        // For accountants whose import tool takes nothing but the XML folders.
+        opcoes.semRelatorio = TConfigSistemaVEK::LerBool("trondel", "sem_relatorio", false);
+        const auto saida = exportacao.GeraZip(somenteMarcados, opcoes);
+        if (saida.resultado == TResultadoExportacao::ArquivoGerado)
+            OfereceEnvio(saida, frente);
     } catch (const std::exception& e) {
         FOcupado = false;
         ErroGeral(e);
         return;
     }
     FOcupado = false;
+}
+
+void TFTrondel::OfereceEnvio(const TSaidaExportacao& saida, IFrenteExportacao& frente) {
+    const TContatoFilial contato = LeContatoFilial(FPesquisa->Conexao(), FPesquisa->FilialId());
+    if (contato.emailContador.empty() ||
+        !Confirma("Deseja enviar o arquivo para o contador (e-mail)?", true, "Confirmação"))
+        return;
+    TResultadoEnvio envio;
+    frente.ExibeProgresso("Enviando o arquivo para " + contato.emailContador + "...");
+    try {
+        envio = EnviaParaContador(
+            contato, {saida.destino, Utf8(dtInicio->Texto()), Utf8(dtFim->Texto()), saida.resumo},
+            TConfigEmail::DoIni());
+    } catch (const EEnvioEmail& e) {
+        frente.OcultaProgresso();
+        MensagemErro(std::string(e.what()) + "\r\nO arquivo continua em \"" + saida.destino + "\".");
+        return;
+    }
+    frente.OcultaProgresso();
+    MensagemInformacao(envio.mensagem);
 }
 
 } // namespace trondel

@@ -13,6 +13,8 @@
 #include "db/DmGerente.h"
 #include "db/ModulosAdicionais.h"
 #include "export/ArquivosHelper.h"
+#include "export/ContatoFilial.h"
+#include "export/EnvioEmail.h"
 #include "export/ExportacaoXml.h"
 #include "export/RecuperaCancelamentoSefaz.h"
 #include "fiscal/ChaveNFe.h"
@@ -31,8 +33,10 @@ const char* const kUso =
     "  trondel-cli [--dir PASTA] filiais\n"
     "  trondel-cli [--dir PASTA] listar   --filial N --de DATA --ate DATA [filtros] [--ordem COLUNA[,desc]]\n"
     "                                     [--formato tabela|csv|json]\n"
-    "  trondel-cli [--dir PASTA] exportar --filial N --de DATA --ate DATA [filtros] [--chaves CHAVE,...]\n"
-    "                                     [--sem-consulta] --destino PASTA\n"
+    "  trondel-cli [--dir PASTA] exportar --filial N|todas --de DATA --ate DATA|--mes-anterior [filtros]\n"
+    "                                     [--chaves CHAVE,...] [--sem-consulta] [--sem-relatorio] "
+    "[--enviar]\n"
+    "                                     --destino PASTA\n"
     "  trondel-cli [--dir PASTA] sefaz status\n"
     "  trondel-cli [--dir PASTA] sefaz consultar CHAVE\n"
     "  trondel-cli COMANDO --help          ajuda de um comando\n"
@@ -66,7 +70,8 @@ const char* const kCodigos =
     "  5  sefaz: a SEFAZ recusou o pedido, o serviço não está em operação ou o documento não está\n"
     "     autorizado nem cancelado\n"
     "  6  sefaz consultar: consulta adiada pelo limite da SEFAZ (10 consultas de uma chave por hora)\n"
-    "  1  qualquer outro erro (também a SEFAZ sem resposta ou com resposta ilegível)\n"
+    "  1  qualquer outro erro (também a SEFAZ sem resposta ou com resposta ilegível, o e-mail que não\n"
+    "     se enviou, ou, com --filial todas, uma filial que falhou)\n"
     "  130, 143  interrompido (Ctrl+C, SIGTERM); a pasta de trabalho e o arquivo temporário são apagados\n";
 
 std::string ColunasTexto() {
@@ -89,18 +94,31 @@ std::string Ajuda(const std::string& comando) {
                "  --ordem COLUNA[,desc]  ordem da listagem (padrão: dtemissao); COLUNA: " + ColunasTexto() +
                "\n  --formato F            tabela (padrão), csv ou json\n\n" + kCodigos;
     if (comando == "exportar")
-        return "Uso: trondel-cli [--dir PASTA] exportar --filial N --de DATA --ate DATA [filtros]\n"
-               "                 [--chaves CHAVE,...] [--sem-consulta] --destino PASTA\n"
+        return "Uso: trondel-cli [--dir PASTA] exportar --filial N|todas --de DATA --ate "
+               "DATA|--mes-anterior\n"
+               "                 [filtros] [--chaves CHAVE,...] [--sem-consulta] [--sem-relatorio] "
+               "[--enviar]\n"
+               "                 --destino PASTA\n"
                "Grava os XMLs dos documentos listados num arquivo ZIP (XMLs_CNPJ_DDMMAAAA_DDMMAAAA.zip) na\n"
                "pasta de destino. Cada NF-e/NFC-e própria cancelada sem o XML do cancelamento é consultada\n"
                "na SEFAZ depois de uma espera ([trondel] espera_cancelamento_ms de sistema_vek.ini), com o\n"
                "serviço de NFC-e da filial da instalação; a SEFAZ aceita até 10 consultas de uma chave por\n"
-               "hora, e depois de um 656 nenhuma outra nota é consultada.\n\n"
+               "hora, e depois de um 656 nenhuma outra nota é consultada.\n"
+               "O arquivo leva também Relatorio.html e Relatorio.csv (contagens, totais, numeração e\n"
+               "problemas) e SHA256SUMS (confira com sha256sum -c); cada XML é conferido (raiz, chave,\n"
+               "protocolo, evento) e os problemas saem em stderr.\n\n"
                "Opções:\n" +
                std::string(kPasta) + kFiltros +
                "  --chaves CHAVE,...     exporta só estas chaves de acesso (as demais ficam de fora)\n"
                "  --sem-consulta         não consulta a SEFAZ (fora do ar): exporta já e lista as notas\n"
                "                         canceladas que ficaram sem o XML do cancelamento\n"
+               "  --sem-relatorio        sem Relatorio.html, Relatorio.csv e SHA256SUMS no arquivo\n"
+               "  --filial todas         cada filial da lista (comando filiais), um arquivo por filial, e\n"
+               "                         uma linha por filial no fim: arquivo, arquivos, problemas\n"
+               "  --mes-anterior         o mês anterior inteiro, no lugar de --de e --ate\n"
+               "  --enviar               envia cada arquivo ao e-mail do contador da filial (email_cont),\n"
+               "                         pelo servidor de e-mail da filial; [email] de sistema_vek.ini:\n"
+               "                         senha_cifrada, limite_mb (20), cadeia_ca, tempo_limite_s\n"
                "  --destino PASTA        pasta onde o arquivo ZIP é gravado (precisa existir)\n\n" +
                kCodigos;
     if (comando == "sefaz")
@@ -264,7 +282,7 @@ std::string DataJanela(const std::string& texto) {
 
 TArgumentos LeArgumentos(const std::vector<std::string>& args) {
     TArgumentos a;
-    bool temDe = false, temAte = false;
+    bool temDe = false, temAte = false, mesAnterior = false;
     std::optional<std::vector<std::string>> emissao, tipos;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -276,7 +294,9 @@ TArgumentos LeArgumentos(const std::vector<std::string>& args) {
         if (arg == "--dir") {
             a.pasta = valor();
         } else if (arg == "--filial") {
-            a.filtros.filialId = Filial(valor());
+            const std::string v = valor();
+            a.todas = v == "todas";
+            a.filtros.filialId = a.todas ? 0 : Filial(v);
         } else if (arg == "--de") {
             a.filtros.dataInicio = DataJanela(valor());
             temDe = true;
@@ -316,6 +336,12 @@ TArgumentos LeArgumentos(const std::vector<std::string>& args) {
             a.temChaves = true;
         } else if (arg == "--sem-consulta") {
             a.semConsulta = true;
+        } else if (arg == "--sem-relatorio") {
+            a.semRelatorio = true;
+        } else if (arg == "--enviar") {
+            a.enviar = true;
+        } else if (arg == "--mes-anterior") {
+            mesAnterior = true;
         } else if (arg == "--destino") {
             a.destino = valor();
         } else if (arg == "-h" || arg == "--help" || arg == "--ajuda") {
@@ -360,6 +386,21 @@ TArgumentos LeArgumentos(const std::vector<std::string>& args) {
     }
     if (a.comando == "exportar" && a.destino.empty())
         throw EArgumentos("Informe a pasta de destino (--destino).");
+    if (mesAnterior) {
+        if (temDe || temAte)
+            throw EFiltro("Use --mes-anterior ou --de e --ate, não os dois.");
+        const auto hoje = TDateTime::Today().Decode();
+        const int ano = hoje.month == 1 ? hoje.year - 1 : hoje.year,
+                  mes = hoje.month == 1 ? 12 : hoje.month - 1;
+        a.filtros.dataInicio = TDateTime::EncodeDate(ano, mes, 1).Format("dd/mm/yyyy");
+        a.filtros.dataFim =
+            TDateTime(TDateTime::EncodeDate(hoje.year, hoje.month, 1).Value() - 1).Format("dd/mm/yyyy");
+        temDe = temAte = true;
+    }
+    if (a.todas && a.comando != "exportar")
+        throw EFiltro("--filial todas só vale para exportar.");
+    if (a.todas && a.temChaves)
+        throw EFiltro("--chaves vale para uma filial só, não com --filial todas.");
     // A period left out is no period: never today without saying so.
     if (a.comando != "filiais" && !temDe)
         throw EFiltro("Informe a data inicial (--de).");
@@ -397,6 +438,79 @@ TArgumentos LeArgumentos(const std::vector<std::string>& args) {
     return a;
 }
 
+namespace {
+
+// One branch's export (and mailing): its exit code and its line of the summary of --filial todas.
+struct TResultadoFilial {
+    int codigo = SaidaErro;
+    std::string resumo;
+};
+
+TResultadoFilial ExportaFilial(const TArgumentos& a, int filialId, SqlConnection& conexao,
+                               const std::shared_ptr<IRecuperaCancelamento>& recupera, std::ostream& out,
+                               std::ostream& err) {
+    TPesquisaDocumentos pesquisa(conexao);
+    if (!a.ordem.empty())
+        pesquisa.DefineOrdem(a.ordem);
+    TFiltrosPesquisa filtros = a.filtros;
+    filtros.filialId = filialId;
+    pesquisa.Pesquisar(filtros);
+    if (pesquisa.Perdas().Alguma())
+        err << LinhasTerminal(AvisoPerdas(pesquisa.Perdas())) << std::endl;
+
+    std::set<std::string> vistas;
+    for (const auto& chave : a.chaves) {
+        const int antes = pesquisa.QtdeMarcados();
+        if (vistas.insert(chave).second && pesquisa.DefineMarca(chave, true) == antes)
+            err << "Chave fora da listagem: " << chave << std::endl;
+    }
+    TFrenteTerminal frente(out, err, a.destino, isatty(STDERR_FILENO));
+    TExportacaoXml::Opcoes o;
+    o.dataInicio = *LeData(filtros.dataInicio);
+    o.dataFim = *LeData(filtros.dataFim);
+    o.semConsulta = a.semConsulta;
+    o.contaRecuperados = true;
+    o.semRelatorio = a.semRelatorio;
+    const auto saida = TExportacaoXml(pesquisa, frente, recupera).GeraZip(a.temChaves, o);
+    switch (saida.resultado) {
+    case TResultadoExportacao::SemMarcados:
+    case TResultadoExportacao::SemNotas:
+        return {SaidaNadaExportar, "nada a exportar"};
+    case TResultadoExportacao::Abandonada:
+        return {SaidaErro, "falhou (veja as mensagens acima)"};
+    case TResultadoExportacao::ArquivoGerado:
+        break;
+    }
+    TResultadoFilial r{saida.Incompleta() ? SaidaIncompleta : SaidaOk,
+                       saida.destino + ", " + std::to_string(saida.arquivos) + " arquivo(s), " +
+                           std::to_string(saida.problemas) + " problema(s)"};
+    if (!a.enviar)
+        return r;
+    // The archive stays where it is whatever becomes of the mail.
+    const TContatoFilial contato = LeContatoFilial(conexao, filialId);
+    if (contato.emailContador.empty()) {
+        err << "A filial " << filialId << " - " << SemControle(contato.nome)
+            << " não tem e-mail do contador cadastrado; o arquivo não foi enviado." << std::endl;
+        r.resumo += "; sem e-mail do contador, não enviado";
+        return r;
+    }
+    try {
+        const auto envio =
+            EnviaParaContador(contato, {saida.destino, filtros.dataInicio, filtros.dataFim, saida.resumo},
+                              TConfigEmail::DoIni());
+        out << SemControle(envio.mensagem) << std::endl;
+        r.resumo += envio.anexado
+                        ? "; enviado para " + SemControle(contato.emailContador)
+                        : "; aviso enviado para " + SemControle(contato.emailContador) + " sem o anexo";
+    } catch (const EEnvioEmail& e) {
+        err << SemControle(e.what()) << std::endl;
+        r = {SaidaErro, r.resumo + "; e-mail não enviado: " + SemControle(e.what())};
+    }
+    return r;
+}
+
+} // namespace
+
 int ExecutaLinhaComando(int argc, char** argv, std::ostream& out, std::ostream& err) {
     TArgumentos a;
     try {
@@ -422,7 +536,10 @@ int ExecutaLinhaComando(int argc, char** argv, std::ostream& out, std::ostream& 
     // The filters and the folders need no server: a problem is told before connecting, not after a
     // whole export.
     if (a.comando == "listar" || a.comando == "exportar") {
-        if (const auto aviso = ValidaFiltros(a.filtros)) {
+        TFiltrosPesquisa filtros = a.filtros;
+        if (a.todas)
+            filtros.filialId = 1; // each branch of the list in turn
+        if (const auto aviso = ValidaFiltros(filtros)) {
             err << aviso->texto << std::endl;
             return SaidaFiltro;
         }
@@ -475,47 +592,47 @@ int ExecutaLinhaComando(int argc, char** argv, std::ostream& out, std::ostream& 
             return SaidaOk;
         }
 
-        TPesquisaDocumentos pesquisa(conexao);
-        if (!a.ordem.empty()) {
-            try {
-                pesquisa.DefineOrdem(a.ordem);
-            } catch (const std::invalid_argument& e) {
-                err << e.what() << std::endl;
-                return SaidaErro;
-            }
-        }
-        pesquisa.Pesquisar(a.filtros);
-        if (pesquisa.Perdas().Alguma())
-            err << LinhasTerminal(AvisoPerdas(pesquisa.Perdas())) << std::endl;
-
         if (a.comando == "listar") {
+            TPesquisaDocumentos pesquisa(conexao);
+            if (!a.ordem.empty()) {
+                try {
+                    pesquisa.DefineOrdem(a.ordem);
+                } catch (const std::invalid_argument& e) {
+                    err << e.what() << std::endl;
+                    return SaidaErro;
+                }
+            }
+            pesquisa.Pesquisar(a.filtros);
+            if (pesquisa.Perdas().Alguma())
+                err << LinhasTerminal(AvisoPerdas(pesquisa.Perdas())) << std::endl;
             ImprimeListagem(pesquisa.AbreListagem(), a.formato, out);
             return SaidaOk;
         }
+        if (!a.todas)
+            return ExportaFilial(a, a.filtros.filialId, conexao, recupera, out, err).codigo;
 
-        std::set<std::string> vistas;
-        for (const auto& chave : a.chaves) {
-            const int antes = pesquisa.QtdeMarcados();
-            if (vistas.insert(chave).second && pesquisa.DefineMarca(chave, true) == antes)
-                err << "Chave fora da listagem: " << chave << std::endl;
+        // Every branch in turn; one failing does not stop the others.
+        std::vector<std::string> linhas;
+        bool falhou = false, incompleta = false, algum = false;
+        for (const auto& f : MyFilial(conexao)) {
+            const std::string nome = SemControle(Cp1252ParaUtf8(f.nome));
+            err << "== Filial " << nome << std::endl;
+            TResultadoFilial r;
+            try {
+                r = ExportaFilial(a, f.filialId, conexao, recupera, out, err);
+            } catch (const std::exception& e) {
+                err << LinhasTerminal(e.what()) << std::endl;
+                r = {SaidaErro, "falhou: " + SemControle(LinhasTerminal(e.what()))};
+            }
+            falhou = falhou || r.codigo == SaidaErro;
+            incompleta = incompleta || r.codigo == SaidaIncompleta;
+            algum = algum || r.codigo == SaidaOk || r.codigo == SaidaIncompleta;
+            linhas.push_back("Filial " + nome + ": " + r.resumo);
         }
-        TFrenteTerminal frente(out, err, a.destino, isatty(STDERR_FILENO));
-        TExportacaoXml::Opcoes o;
-        o.dataInicio = *LeData(a.filtros.dataInicio);
-        o.dataFim = *LeData(a.filtros.dataFim);
-        o.semConsulta = a.semConsulta;
-        o.contaRecuperados = true;
-        const auto saida = TExportacaoXml(pesquisa, frente, recupera).GeraZip(a.temChaves, o);
-        switch (saida.resultado) {
-        case TResultadoExportacao::ArquivoGerado:
-            return saida.Incompleta() ? SaidaIncompleta : SaidaOk;
-        case TResultadoExportacao::SemMarcados:
-        case TResultadoExportacao::SemNotas:
-            return SaidaNadaExportar;
-        case TResultadoExportacao::Abandonada:
-            break;
-        }
-        return SaidaErro;
+        for (const auto& l : linhas)
+            out << l << "\n";
+        out.flush();
+        return falhou ? SaidaErro : incompleta ? SaidaIncompleta : algum ? SaidaOk : SaidaNadaExportar;
     } catch (const std::exception& e) {
         err << LinhasTerminal(e.what()) << std::endl;
         return SaidaErro;

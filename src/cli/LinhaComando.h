@@ -38,9 +38,12 @@ struct TArgumentos {
     std::vector<std::string> chaves;
     bool temChaves = false;
     std::string destino;
-    bool semConsulta = false; // --sem-consulta: no lookup at the tax authority
-    bool ajuda = false;       // --help, of the command when one is given
-    bool versao = false;      // --version
+    bool semConsulta = false;  // --sem-consulta: no lookup at the tax authority
+    bool todas = false;        // --filial todas: every branch of the list, one archive each
+    bool semRelatorio = false; // --sem-relatorio: no report nor manifest in the archive
+    bool enviar = false;       // --enviar: each archive mailed to the branch's accountant
+    bool ajuda = false;        // --help, of the command when one is given
+    bool versao = false;       // --version
 };
 
 TArgumentos LeArgumentos(const std::vector<std::string>& args);

@@ -61,6 +61,13 @@ void TFrenteTerminal::InformaFinal(const std::string& texto, bool arquivoGerado)
     (arquivoGerado ? FOut : FErr) << LinhasTerminal(texto) << std::endl;
 }
 
+void TFrenteTerminal::InformaAchados(const std::vector<TProblemaRelatorio>& achados) {
+    FErr << achados.size() << " problema(s) nos arquivos exportados:\n";
+    for (const auto& a : achados)
+        FErr << "  " << SemControle(a.texto) << "\n";
+    FErr.flush();
+}
+
 std::optional<std::string> TFrenteTerminal::EscolheArquivoZip(const std::string& nomeSugerido,
                                                               const std::string&) {
     std::string pasta = FDestino;

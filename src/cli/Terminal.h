@@ -45,6 +45,8 @@ public:
     void Situacao(const std::string& texto) override;
     // The archive's message on stdout; "nothing to export" is no result, so it goes to stderr.
     void InformaFinal(const std::string& texto, bool arquivoGerado) override;
+    // Every finding on stderr, one per line.
+    void InformaAchados(const std::vector<TProblemaRelatorio>& achados) override;
     std::optional<std::string> EscolheArquivoZip(const std::string& nomeSugerido,
                                                  const std::string& pastaInicial) override;
     std::optional<std::string> PastaDestino() override { return FDestino; }

@@ -1,12 +1,21 @@
 #include "export/ExportacaoXml.h"
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdlib>
+#include <map>
+#include <mutex>
+#include <system_error>
 #include <fstream>
 #include <set>
 #include <stdexcept>
 
 #include "export/ArquivosHelper.h"
 #include "export/EscritorZip.h"
+#include "export/ContatoFilial.h"
+#include "export/Integridade.h"
+#include "export/Relatorio.h"
 #include "export/PastaExecucao.h"
 #include "framework/UserInteraction.h"
 #include "mysql/SqlDataSet.h"
@@ -89,11 +98,59 @@ std::string Pasta(const std::string& caminho) {
     return barra == std::string::npos ? std::string() : caminho.substr(0, barra + 1);
 }
 
+// Serie of a listed document: NF-e/NFC-e key digits 23-25 without leading zeros, or the SAT's serial
+// number (digits 23-31) of a CF-e key.
+std::string SerieDocumento(const std::string& chave, const std::string& modelo) {
+    if (modelo != "59")
+        return SerieDaChave(chave);
+    const std::string digitos =
+        chave.size() == 47 && chave.compare(0, 3, "CFe") == 0 ? chave.substr(3) : chave;
+    if (digitos.size() != 44 || digitos.find_first_not_of("0123456789") != std::string::npos)
+        return "";
+    return digitos.substr(22, 9);
+}
+
+TPastaArquivo PastaDoArquivo(bool cancelamento, const std::string& entradaSaida, const std::string& modelo) {
+    if (entradaSaida != "S")
+        return TPastaArquivo::Terceiros;
+    if (modelo == "65")
+        return cancelamento ? TPastaArquivo::NFCeCancelados : TPastaArquivo::NFCeAutorizados;
+    if (modelo == "59")
+        return cancelamento ? TPastaArquivo::SatCancelados : TPastaArquivo::SatAutorizados;
+    return cancelamento ? TPastaArquivo::NFeCancelados : TPastaArquivo::NFeAutorizados;
+}
+
+TTipoDocumento TipoDocumento(const std::string& entradaSaida, const std::string& modelo) {
+    if (entradaSaida != "S")
+        return TTipoDocumento::NFeRecebida;
+    return modelo == "65"   ? TTipoDocumento::NFCe
+           : modelo == "59" ? TTipoDocumento::CFeSat
+                            : TTipoDocumento::NFePropria;
+}
+
+// What the report says of one exported file, handed to the worker that hashes and checks it.
+struct TInfoArquivo {
+    TPastaArquivo pasta;
+    TTipoDocumento tipo;
+    TSituacaoDocumento situacao;
+    bool autorizado; // the document's authorised XML (the one its value is read from)
+    std::string chave, modelo, serie;
+    int64_t numero;
+    int data;
+};
+
 // State of one run of GeraZip: the archive being built while the rows stream. The stored bytes go
-// straight to the compressing workers; no file is written for them.
+// straight to the compressing workers; no file is written for them. The workers also hash and check
+// each file and write its report and manifest lines to spool files, so no per-document record stays
+// in memory.
 class TExecucao {
 public:
-    explicit TExecucao(const std::string& arquivo) : FZip(arquivo), FAgora(std::time(nullptr)) {
+    TExecucao(const std::string& arquivo, const std::string& pastaSpool, bool comRelatorio)
+        : FZip(arquivo), FAgora(std::time(nullptr)), FComRelatorio(comRelatorio) {
+        if (FComRelatorio) {
+            FCsv = AbreSpool(pastaSpool + "relatorio.csv");
+            FManifesto = AbreSpool(pastaSpool + "manifesto");
+        }
         // Folder entries first, as zip -r lists them; then the workers take the archive.
         std::set<std::string> pastas;
         for (const auto& p : PastasLayout())
@@ -103,29 +160,179 @@ public:
             FZip.AdicionaPasta(p, FAgora);
         FCompactador = std::make_unique<TCompactadorParalelo>(FZip);
     }
+    ~TExecucao() {
+        for (std::FILE* f : {FCsv, FManifesto})
+            if (f)
+                std::fclose(f);
+    }
 
     // The entry folder + key + ".xml" with the stored bytes and CR LF. The listing table is keyed by
     // the key and every row gives at most one file per folder, so no entry name comes twice.
-    void GravaXml(bool cancelamento, const std::string& xml, const std::string& chave,
-                  const std::string& entradaSaida, const std::string& modelo) {
+    void GravaXml(const std::string& xml, TInfoArquivo info) {
         std::string conteudo;
         conteudo.reserve(xml.size() + 2);
         conteudo.append(xml).append("\r\n");
-        FCompactador->Envia(PastaDestinoXml(cancelamento, entradaSaida, modelo) + chave + ".xml",
-                            std::move(conteudo), FAgora);
+        std::string nome = NomeEntrada(info.pasta, info.chave);
+        FCompactador->Envia(std::move(nome), std::move(conteudo), FAgora,
+                            [this, info = std::move(info)](std::string& dados) { Verifica(dados, info); });
     }
 
-    // Waits for every entry and completes the archive.
-    void Conclui() {
+    // Waits for every XML entry; the values read by the workers go into the report's totals.
+    void TerminaXmls(TDadosRelatorio& dados) {
         FCompactador->Termina();
+        for (size_t t = 0; t < FValores.size(); ++t)
+            for (size_t s = 0; s < FValores[t].size(); ++s) {
+                dados.totais[t][s].valorCentavos += FValores[t][s].valorCentavos;
+                dados.totais[t][s].semValor += FValores[t][s].semValor;
+            }
+        for (const auto& [dia, valor] : FValorDia)
+            dados.porDia[dia].valorCentavos += valor;
+    }
+    // The workers' findings ("file: problem"), in file order.
+    std::vector<TProblemaRelatorio> Achados() {
+        std::sort(FAchados.begin(), FAchados.end(),
+                  [](const auto& a, const auto& b) { return a.texto < b.texto; });
+        return FAchados;
+    }
+
+    // Relatorio.html, Relatorio.csv and SHA256SUMS (of every file in the archive, as sha256sum -c
+    // reads it); then the archive is closed.
+    void Conclui(const TDadosRelatorio* dados) {
+        if (FComRelatorio && dados) {
+            std::string manifesto = LeSpool(FManifesto, "");
+            Adiciona("Relatorio.html", RelatorioHtml(*dados), manifesto);
+            Adiciona("Relatorio.csv", LeSpool(FCsv, CabecalhoCsv()), manifesto);
+            Adiciona("SHA256SUMS", OrdenaManifesto(manifesto), manifesto);
+        }
         FZip.Fecha();
     }
 
 private:
+    static std::string NomeEntrada(TPastaArquivo pasta, const std::string& chave) {
+        return PastasLayout()[static_cast<size_t>(pasta)] + chave + ".xml";
+    }
+
+    static std::FILE* AbreSpool(const std::string& caminho) {
+        std::FILE* f = std::fopen(caminho.c_str(), "w+b");
+        if (!f)
+            throw std::system_error(errno, std::generic_category(), caminho);
+        return f;
+    }
+
+    static std::string LeSpool(std::FILE* f, std::string inicio) {
+        if (std::fflush(f) != 0 || std::ferror(f))
+            throw std::system_error(errno, std::generic_category(), "arquivo temporário do relatório");
+        const long tamanho = std::ftell(f);
+        std::rewind(f);
+        const size_t base = inicio.size();
+        inicio.resize(base + static_cast<size_t>(tamanho));
+        if (std::fread(inicio.data() + base, 1, static_cast<size_t>(tamanho), f) !=
+            static_cast<size_t>(tamanho))
+            throw std::runtime_error("Não foi possível reler o arquivo temporário do relatório.");
+        return inicio;
+    }
+
+    // By name, so the same export gives the same manifest whatever order the workers finished in.
+    static std::string OrdenaManifesto(const std::string& texto) {
+        std::vector<std::string_view> linhas;
+        for (size_t i = 0; i < texto.size();) {
+            const size_t fim = texto.find('\n', i);
+            linhas.emplace_back(texto.data() + i, fim - i + 1);
+            i = fim + 1;
+        }
+        std::sort(linhas.begin(), linhas.end(),
+                  [](std::string_view a, std::string_view b) { return a.substr(66) < b.substr(66); });
+        std::string r;
+        r.reserve(texto.size());
+        for (auto l : linhas)
+            r.append(l);
+        return r;
+    }
+
+    // An entry written on this thread (the report), recorded in the manifest.
+    void Adiciona(const std::string& nome, const std::string& conteudo, std::string& manifesto) {
+        if (nome != "SHA256SUMS")
+            manifesto += LinhaManifesto(Sha256(conteudo), nome);
+        TCompressor compressor;
+        FZip.Adiciona(nome, compressor.Comprime(conteudo), FAgora);
+    }
+
+    // On a worker, after the entry is compressed: hash, check, and the report's lines.
+    void Verifica(std::string& dados, const TInfoArquivo& info) {
+        const auto sha = Sha256(dados);
+        auto v = VerificaArquivo(dados, info.pasta, info.chave);
+        std::string csv, manifesto;
+        if (FComRelatorio) {
+            TLinhaArquivo l;
+            l.pasta = info.pasta;
+            l.chave = info.chave;
+            l.modelo = info.modelo;
+            l.serie = info.serie;
+            l.numero = info.numero;
+            l.data = info.data;
+            if (info.autorizado)
+                l.valorCentavos = v.valorCentavos;
+            l.situacao = info.situacao;
+            l.sha256 = sha;
+            csv = LinhaCsv(l);
+            manifesto = LinhaManifesto(sha, NomeEntrada(info.pasta, info.chave));
+        }
+        std::lock_guard<std::mutex> lock(FMutex);
+        if (FComRelatorio &&
+            (std::fwrite(csv.data(), 1, csv.size(), FCsv) != csv.size() ||
+             std::fwrite(manifesto.data(), 1, manifesto.size(), FManifesto) != manifesto.size()))
+            throw std::system_error(errno, std::generic_category(), "arquivo temporário do relatório");
+        if (info.autorizado) {
+            TTotais& t = FValores[static_cast<size_t>(info.tipo)][static_cast<size_t>(info.situacao)];
+            if (v.valorCentavos) {
+                t.valorCentavos += *v.valorCentavos;
+                if (info.situacao == TSituacaoDocumento::Autorizada)
+                    FValorDia[info.data] += *v.valorCentavos;
+            } else {
+                ++t.semValor;
+            }
+        }
+        for (auto& a : v.achados)
+            FAchados.push_back({info.chave, NomeEntrada(info.pasta, info.chave) + ": " + a});
+    }
+
     TEscritorZip FZip;
     std::time_t FAgora;
+    bool FComRelatorio;
+    std::FILE* FCsv = nullptr;
+    std::FILE* FManifesto = nullptr;
     std::unique_ptr<TCompactadorParalelo> FCompactador;
+    // Under FMutex: what the workers add.
+    std::mutex FMutex;
+    std::array<std::array<TTotais, 3>, 4> FValores{};
+    std::map<int, int64_t> FValorDia;
+    std::vector<TProblemaRelatorio> FAchados;
 };
+
+// The numbers the back office issued for a model and series of the branch, whether or not their XML
+// is stored: they are no gaps.
+TConsultaEmitidos EmitidosNoBanco(TPesquisaDocumentos& pesquisa) {
+    return [&pesquisa](const std::string& modelo, const std::string& serie, int64_t de, int64_t ate) {
+        std::vector<int64_t> numeros;
+        const std::vector<Variant> valores = {Variant(pesquisa.FilialId()), Variant(serie), Variant(de),
+                                              Variant(ate)};
+        std::unique_ptr<SqlDataSet> ds;
+        if (modelo == "59")
+            ds = pesquisa.Conexao().Query(
+                "select num_cfe from sat_cfe where filial_id = ? and num_serie_sat = ? "
+                "and num_cfe between ? and ? and apagado = \"N\"",
+                valores);
+        else
+            ds =
+                pesquisa.Conexao().Query("select num_nota from nota_fiscal where filial_id = ? and serie + 0 "
+                                         "= ? + 0 and num_nota between ? "
+                                         "and ? and modelo = ? and entrada_saida = \"S\" and apagado = \"N\"",
+                                         {valores[0], valores[1], valores[2], valores[3], Variant(modelo)});
+        for (; !ds->Eof(); ds->Next())
+            numeros.push_back(ds->Field(0).AsInt64());
+        return numeros;
+    };
+}
 
 } // namespace
 
@@ -142,6 +349,12 @@ std::string AvisoCancelamentosFaltantes(const std::vector<TCancelamentoFaltante>
 
 void IFrenteExportacao::InformaFinal(const std::string& texto, bool) {
     MensagemInformacao(texto);
+}
+
+void IFrenteExportacao::InformaAchados(const std::vector<TProblemaRelatorio>& achados) {
+    MensagemAlerta(
+        "Foram encontrados " + std::to_string(achados.size()) +
+        " problema(s) nos arquivos exportados; a lista está em Relatorio.html, dentro do arquivo zip.");
 }
 
 std::string IFrenteExportacao::PastaDesktop() {
@@ -277,6 +490,26 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
     const std::string filtro = somenteMarcados ? " where binary marcado = \"S\"" : "";
     const std::string ordem = " order by " + FPesquisa.Ordem();
 
+    // The report's header now, while the connection is free; its figures as the rows stream.
+    struct {
+        TDadosRelatorio relatorio;
+        TNumerosListados numeros;
+    } dados;
+    dados.relatorio.inicio = o.dataInicio.Format("dd/mm/yyyy");
+    dados.relatorio.fim = o.dataFim.Format("dd/mm/yyyy");
+    dados.relatorio.geradoEm = TDateTime::Now().Format("dd/mm/yyyy hh:nn");
+    dados.relatorio.versao = TRONDEL_VERSION;
+    try {
+        const TContatoFilial filial = LeContatoFilial(FPesquisa.Conexao(), FPesquisa.FilialId());
+        dados.relatorio.filialNome = filial.nome;
+        dados.relatorio.filialCnpj = filial.cnpj;
+        dados.relatorio.contadorNome = filial.nomeContador;
+        dados.relatorio.contadorCrc = filial.crcContador;
+        dados.relatorio.contadorEmail = filial.emailContador;
+    } catch (const std::runtime_error&) {
+        // A branch deleted since the search: the archive is still made, its header says less.
+    }
+
     int64_t n = 0;
     std::vector<std::string> recusadas;
     std::set<std::string> jaRecusadas;
@@ -290,7 +523,8 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
 
     FFrente.ExibeProgresso("Em processamento... Exportando XMLs");
     try {
-        auto execucao = std::make_unique<TExecucao>(arquivoZip);
+        auto execucao = std::make_unique<TExecucao>(arquivoZip, pasta->Caminho(), !o.semRelatorio);
+        std::set<std::string> recuperadas;
 
         // Missing cancellation XMLs first. The lookup needs the connection, which a row stream keeps
         // busy, so the candidate rows are streamed first (without the authorised XML), the qualifying
@@ -298,10 +532,12 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
         // "Own" is compared on the server, whatever character set the connection uses.
         std::vector<TLinhaRecuperacao> recuperar;
         std::vector<std::string> saidas;
+        std::vector<int> dias;
         {
             auto candidatas = FPesquisa.Conexao().Stream(
                 "select chave, nota_fiscal_id, modelo, entrada_saida, cancelada, "
-                "upper(tipo_emissao) = upper(_latin1\"Pr\xF3pria\") as propria, xml_cancelado, numnota "
+                "upper(tipo_emissao) = upper(_latin1\"Pr\xF3pria\") as propria, xml_cancelado, numnota, "
+                "cast(date_format(dtemissao, \"%Y%m%d\") as unsigned) as dia "
                 "from tmp_trondel where cancelada = \"S\" and modelo in (\"55\", \"65\")" +
                 (somenteMarcados ? std::string(" and binary marcado = \"S\"") : std::string()) + ordem);
             for (; !candidatas->Eof(); candidatas->Next()) {
@@ -311,6 +547,7 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
                     recuperar.push_back({candidatas->Field(1).AsInt64(), FPesquisa.FilialId(), modelo,
                                          Texto(*candidatas, 0), candidatas->Field(7).AsInt64()});
                     saidas.push_back(Texto(*candidatas, 3));
+                    dias.push_back(static_cast<int>(candidatas->Field(8).AsInt64()));
                 }
             }
         }
@@ -336,7 +573,12 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
             }
             const bool obtido = r.xml && !r.xml->empty();
             if (obtido) {
-                execucao->GravaXml(true, *r.xml, linha.chave, saidas[i], linha.modelo);
+                execucao->GravaXml(*r.xml,
+                                   {PastaDoArquivo(true, saidas[i], linha.modelo),
+                                    TipoDocumento(saidas[i], linha.modelo), TSituacaoDocumento::Cancelada,
+                                    false, linha.chave, linha.modelo,
+                                    SerieDocumento(linha.chave, linha.modelo), linha.numero, dias[i]});
+                recuperadas.insert(linha.chave);
                 ++n;
             } else {
                 if (r.motivo.empty())
@@ -361,20 +603,39 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
         FFrente.Situacao("Gravando XMLs: 0 de " + Milhares(total));
         {
             auto cursor = FPesquisa.Conexao().Stream(
-                "select chave, modelo, entrada_saida, xml_autorizado, xml_cancelado from tmp_trondel" +
+                "select chave, modelo, entrada_saida, xml_autorizado, xml_cancelado, numnota, "
+                "cast(date_format(dtemissao, \"%Y%m%d\") as unsigned) as dia, cancelada from tmp_trondel" +
                 filtro);
             for (; !cursor->Eof(); cursor->Next()) {
                 ++linhas;
                 const std::string& chave = Texto(*cursor, 0);
+                const std::string& modelo = Texto(*cursor, 1);
+                const std::string& es = Texto(*cursor, 2);
                 const std::string& aut = Texto(*cursor, 3);
                 const std::string& canc = Texto(*cursor, 4);
-                if ((!SoBrancos(aut) || !SoBrancos(canc)) && chaveAceita(chave)) {
-                    if (!SoBrancos(aut)) {
-                        execucao->GravaXml(false, aut, chave, Texto(*cursor, 2), Texto(*cursor, 1));
+                const bool temAut = !SoBrancos(aut), temCanc = !SoBrancos(canc);
+                const TTipoDocumento tipo = TipoDocumento(es, modelo);
+                const int64_t numero = cursor->Field(5).AsInt64();
+                const std::string serie = SerieDocumento(chave, modelo);
+                if (tipo != TTipoDocumento::NFeRecebida)
+                    dados.numeros[{modelo, serie}].push_back(numero);
+                if ((temAut || temCanc) && chaveAceita(chave)) {
+                    const TSituacaoDocumento situacao =
+                        Texto(*cursor, 7) != "S"              ? TSituacaoDocumento::Autorizada
+                        : temCanc || recuperadas.count(chave) ? TSituacaoDocumento::Cancelada
+                                                              : TSituacaoDocumento::CancelamentoAusente;
+                    const int dia = static_cast<int>(cursor->Field(6).AsInt64());
+                    ++dados.relatorio.totais[static_cast<size_t>(tipo)][static_cast<size_t>(situacao)]
+                          .quantidade;
+                    ++dados.relatorio.porDia[dia].quantidade;
+                    if (temAut) {
+                        execucao->GravaXml(aut, {PastaDoArquivo(false, es, modelo), tipo, situacao, true,
+                                                 chave, modelo, serie, numero, dia});
                         ++n;
                     }
-                    if (!SoBrancos(canc)) {
-                        execucao->GravaXml(true, canc, chave, Texto(*cursor, 2), Texto(*cursor, 1));
+                    if (temCanc) {
+                        execucao->GravaXml(canc, {PastaDoArquivo(true, es, modelo), tipo, situacao, false,
+                                                  chave, modelo, serie, numero, dia});
                         ++n;
                     }
                 }
@@ -385,7 +646,28 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
         }
 
         try {
-            execucao->Conclui();
+            execucao->TerminaXmls(dados.relatorio);
+            saida.achados = execucao->Achados();
+            // The report's problem list: what did not reach the archive, then what the checks found.
+            // Marked rows are the user's choice; a merged document could not have been marked.
+            if (!somenteMarcados)
+                saida.documentosUnidos = FPesquisa.Perdas().unidas + FPesquisa.Perdas().cortadas;
+            auto& problemas = dados.relatorio.problemas;
+            for (const auto& chave : recusadas)
+                problemas.push_back({ChaveLegivel(chave),
+                                     "chave de acesso que não serve como nome de arquivo; "
+                                     "a nota não foi exportada"});
+            if (saida.documentosUnidos > 0)
+                problemas.push_back({"", AvisoPerdas(FPesquisa.Perdas())});
+            for (const auto& f : saida.cancelamentosFaltantes)
+                problemas.push_back(
+                    {ChaveLegivel(f.chave), "nota " + std::to_string(f.numero) +
+                                                " cancelada sem o XML do cancelamento: " + f.motivo});
+            problemas.insert(problemas.end(), saida.achados.begin(), saida.achados.end());
+            dados.relatorio.arquivosXml = n;
+            if (!o.semRelatorio)
+                dados.relatorio.numeracao = CalculaNumeracao(dados.numeros, EmitidosNoBanco(FPesquisa));
+            execucao->Conclui(&dados.relatorio);
         } catch (const std::exception& e) {
             throw std::runtime_error("Erro ao compactar arquivo no diretório " + w +
                                      ".\r\nErro original: " + e.what());
@@ -397,10 +679,9 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
     FFrente.OcultaProgresso();
 
     saida.arquivos = n;
+    saida.problemas = static_cast<int64_t>(dados.relatorio.problemas.size());
+    saida.resumo = ResumoRelatorio(dados.relatorio);
     saida.linhasRecusadas = static_cast<int64_t>(recusadas.size());
-    // Marked rows are the user's choice; a merged document could not have been marked.
-    if (!somenteMarcados)
-        saida.documentosUnidos = FPesquisa.Perdas().unidas + FPesquisa.Perdas().cortadas;
     if (!recusadas.empty()) {
         std::string texto;
         for (const auto& chave : recusadas)
@@ -449,6 +730,8 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
                                std::to_string(saida.recuperacoes.size()) +
                                " cancelamento(s) sem XML recuperado(s) da SEFAZ.";
     FFrente.InformaFinal(saida.mensagemFinal, true);
+    if (!saida.achados.empty())
+        FFrente.InformaAchados(saida.achados);
     if (!saida.cancelamentosFaltantes.empty())
         MensagemAlerta(AvisoCancelamentosFaltantes(saida.cancelamentosFaltantes));
     FFrente.RefazPesquisa();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "export/PesquisaDocumentos.h"
+#include "export/Relatorio.h"
 #include "framework/DateTime.h"
 
 namespace trondel {
@@ -37,6 +38,9 @@ public:
     // The closing information: the archive's message, or that there was nothing to export. The
     // window shows both in the information box.
     virtual void InformaFinal(const std::string& texto, bool arquivoGerado);
+    // After the closing information: what the checks of the exported files found ("folder/key.xml:
+    // problem"). The window tells how many (the report lists them); the terminal prints each.
+    virtual void InformaAchados(const std::vector<TProblemaRelatorio>& achados);
     // The current user's desktop folder (initial folder of the save dialog).
     virtual std::string PastaDesktop();
     // The search again, exactly as the search button, once the archive was copied or nothing was
@@ -134,6 +138,9 @@ struct TSaidaExportacao {
     int64_t documentosUnidos = 0; // documents the listing merged under one key or cut (last search)
     std::vector<TCancelamentoFaltante> cancelamentosFaltantes; // in the listing's order
     std::vector<TDocumentoRecuperacao> recuperacoes;           // every qualifying document, in order
+    std::vector<TProblemaRelatorio> achados;                   // what the checks of the exported files found
+    int64_t problemas = 0; // lines of the report's problem list (achados among them)
+    std::string resumo;    // the report's summary in plain text, for the e-mail
     int64_t Recuperados() const {
         int64_t n = 0;
         for (const auto& r : recuperacoes)
@@ -160,6 +167,7 @@ public:
         int esperaCancelamentoMs = -1; // -1: EsperaCancelamentoMs()
         bool semConsulta = false;      // no lookup at all: the authority is down, the archive is wanted now
         bool contaRecuperados = false; // the closing message says how many cancellations were recovered
+        bool semRelatorio = false;     // no Relatorio.html, Relatorio.csv nor SHA256SUMS in the archive
     };
 
     TExportacaoXml(TPesquisaDocumentos& pesquisa, IFrenteExportacao& frente,

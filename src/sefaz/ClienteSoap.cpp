@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <vector>
 
 #include <curl/curl.h>
@@ -201,25 +202,6 @@ std::string ArquivoCaSistema() {
     return X509_get_default_cert_file();
 }
 
-// The system store followed by cadeia_ca, as one PEM.
-std::string CadeiaConfiavel(const std::string& cadeiaCa) {
-    bool ok = false;
-    std::string pem = LerTudo(ArquivoCaSistema(), ok);
-    if (!pem.empty() && pem.back() != '\n')
-        pem += '\n';
-    if (!cadeiaCa.empty()) {
-        const std::string extra = LerTudo(cadeiaCa, ok);
-        if (!ok)
-            throw EComponenteFiscal("Não foi possível ler a cadeia de certificados " + cadeiaCa +
-                                    " ([sefaz] cadeia_ca em sistema_vek.ini)");
-        if (extra.find("-----BEGIN CERTIFICATE-----") == std::string::npos)
-            throw EComponenteFiscal("A cadeia de certificados " + cadeiaCa +
-                                    " não contém certificados PEM ([sefaz] cadeia_ca em sistema_vek.ini)");
-        pem += extra;
-    }
-    return pem;
-}
-
 std::size_t Acumula(char* dados, std::size_t tamanho, std::size_t n, void* destino) {
     static_cast<std::string*>(destino)->append(dados, tamanho * n);
     return tamanho * n;
@@ -290,6 +272,24 @@ void CarregaProvedoresOpenSSL() {
     static const Provedores provedores;
 }
 
+std::string CadeiaConfiavel(const std::string& cadeiaCa, const std::string& ajuste) {
+    bool ok = false;
+    std::string pem = LerTudo(ArquivoCaSistema(), ok);
+    if (!pem.empty() && pem.back() != '\n')
+        pem += '\n';
+    if (!cadeiaCa.empty()) {
+        const std::string onde = " (" + ajuste + " em sistema_vek.ini)";
+        const std::string extra = LerTudo(cadeiaCa, ok);
+        if (!ok)
+            throw std::runtime_error("Não foi possível ler a cadeia de certificados " + cadeiaCa + onde);
+        if (extra.find("-----BEGIN CERTIFICATE-----") == std::string::npos)
+            throw std::runtime_error("A cadeia de certificados " + cadeiaCa + " não contém certificados PEM" +
+                                     onde);
+        pem += extra;
+    }
+    return pem;
+}
+
 TConfigSoap TConfigSoap::DoIni() {
     TConfigSoap c;
     c.CadeiaCa = CaminhoConfigSefaz("cadeia_ca");
@@ -316,7 +316,12 @@ std::string TClienteSoap::Chama(const std::string& url, const std::string& servi
                                  "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:soap12=\"" +
                                  std::string(kSoap12) + "\"><soap12:Body><nfeDadosMsg xmlns=\"" + ns + "\">" +
                                  dados + "</nfeDadosMsg></soap12:Body></soap12:Envelope>";
-    const std::string cadeia = CadeiaConfiavel(FConfig.CadeiaCa);
+    std::string cadeia;
+    try {
+        cadeia = CadeiaConfiavel(FConfig.CadeiaCa, "[sefaz] cadeia_ca");
+    } catch (const std::runtime_error& e) {
+        throw EComponenteFiscal(e.what());
+    }
 
     std::unique_ptr<CURL, LiberaCurl> curl(curl_easy_init());
     if (!curl)

@@ -42,6 +42,11 @@ private:
     TConfigSoap FConfig;
 };
 
+// The system CA store followed by the PEM bundle cadeiaCa (none when empty), as one PEM for
+// CURLOPT_CAINFO_BLOB. std::runtime_error naming the file and ajuste, the setting that names it
+// ("[sefaz] cadeia_ca"), when the bundle cannot be read or holds no certificate.
+std::string CadeiaConfiavel(const std::string& cadeiaCa, const std::string& ajuste);
+
 // Loads OpenSSL's default and legacy providers once, so PKCS#12 files with older ciphers open.
 void CarregaProvedoresOpenSSL();
 
