@@ -164,10 +164,15 @@ TEST_F(LinhaComando, ExportWritesTheArchiveAndPrintsTheFinalMessage) {
         r.out,
         "Existem 9 xml exportados para o arquivo \"" + zip +
             "\"\n1 documento(s) não exportado(s) por chave de acesso repetida ou cortada na listagem.\n");
-    // No progress when stderr is no terminal; only what the listing merged.
+    // No progress when stderr is no terminal: what the listing merged, then what the file checks found
+    // (these rows hold stand-in XML, not real documents).
     EXPECT_EQ(
-        r.err,
-        "1 documento(s) com a mesma chave de acesso de outro foram unidos numa só linha da listagem.\n");
+        r.err.rfind(
+            "1 documento(s) com a mesma chave de acesso de outro foram unidos numa só linha da listagem.\n"
+            "10 problema(s) nos arquivos exportados:\n  Emissao Propria/CF-e-SAT/Autorizados/SATAUT.xml: ",
+            0),
+        0u)
+        << r.err;
     EXPECT_TRUE(UnzipTesta(zip));
     EXPECT_EQ(LeZip(zip).count("Emissao Propria/CF-e-SAT/Cancelados/SATSOCANC.xml"), 1u);
     EXPECT_EQ(RestoDoTrabalho(), std::vector<std::string>{});
@@ -180,7 +185,8 @@ TEST_F(LinhaComando, ExportWritesTheArchiveAndPrintsTheFinalMessage) {
         if (nome.back() != '/')
             arquivos.push_back(nome);
     EXPECT_EQ(arquivos, (std::vector<std::string>{"Emissao Propria/CF-e-SAT/Autorizados/SATAUT.xml",
-                                                  "Emissao Propria/NFe/Autorizados/P55AUT.xml"}));
+                                                  "Emissao Propria/NFe/Autorizados/P55AUT.xml",
+                                                  "Relatorio.csv", "Relatorio.html", "SHA256SUMS"}));
 
     const auto nenhuma = Roda(base + "--chaves NAO-EXISTE");
     EXPECT_EQ(nenhuma.codigo, 3);
@@ -320,7 +326,7 @@ TEST_F(LinhaComando, AStoppedExportLeavesNothingAndAKilledOneIsClearedByTheNext)
         EXPECT_EQ(nome.find("INTRUSA"), std::string::npos);
         arquivos += nome.back() != '/';
     }
-    EXPECT_EQ(arquivos, 9u);
+    EXPECT_EQ(arquivos, 9u + 3); // and the report, its table and the manifest
     EXPECT_EQ(RestoDoTrabalho(), std::vector<std::string>{});
     for (const auto& e : fs::directory_iterator(destino.Caminho()))
         EXPECT_EQ(e.path(), zip); // the killed run's temporary archive went too
@@ -356,7 +362,7 @@ TEST_F(LinhaComando, TwoExportsAtOnceToOneDestinationNeverReportABrokenArchive) 
         size_t arquivos = 0;
         for (const auto& [nome, dados] : LeZip(zip))
             arquivos += nome.back() != '/';
-        EXPECT_EQ(arquivos, 3009u);
+        EXPECT_EQ(arquivos, 3009u + 3);
         for (const auto& e : fs::directory_iterator(destino.Caminho()))
             EXPECT_EQ(e.path(), zip); // no temporary left behind
     }

@@ -50,6 +50,7 @@ TEST(CasosExportacao, EachCaseFolderGivesItsArchive) {
         o.dataInicio = TDateTime::EncodeDate(2024, 5, 1);
         o.dataFim = TDateTime::EncodeDate(2024, 5, 31);
         o.esperaCancelamentoMs = 30000;
+        o.semRelatorio = true; // the cases are about the folders; the report has tests of its own
         const auto saida = TExportacaoXml(pesquisa, frente).GeraZip(false, o);
         EXPECT_EQ(frente.pesquisas, 1);
 

@@ -101,6 +101,7 @@ protected:
         opcoes.pastaPrograma = programa.Caminho();
         opcoes.dataInicio = TDateTime::EncodeDate(2024, 5, 1);
         opcoes.dataFim = TDateTime::EncodeDate(2024, 5, 31);
+        opcoes.semRelatorio = true; // these rows hold stand-in XML; the report has tests of its own
     }
     void TearDown() override {
         SetUserInteraction(nullptr);

@@ -1,0 +1,232 @@
+#include <cstdlib>
+#include <filesystem>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "ApoioExportacao.h"
+#include "RecordingUser.h"
+#include "TestDatabase.h"
+#include "export/ExportacaoXml.h"
+#include "export/Integridade.h"
+#include "settings/ProgramDir.h"
+
+namespace trondel::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+const std::string kPropria = "Pr\xF3pria";
+
+std::string Documento(const std::string& nome) {
+    return LeArquivo(std::string(TRONDEL_TEST_DATA) + "/documentos/" + nome);
+}
+
+// The element named, cut out of a document as written.
+std::string Trecho(const std::string& xml, const std::string& abre, const std::string& fecha) {
+    const auto i = xml.find(abre);
+    const auto f = xml.find(fecha, i);
+    if (i == std::string::npos || f == std::string::npos)
+        throw std::runtime_error("no " + abre);
+    return xml.substr(i, f + fecha.size() - i);
+}
+
+const std::string kChave55 = "42210775277525000178550030000266631762885493";      // series 3, number 26663
+const std::string kChave55Outra = "42210775277525000178550030000266661762885490"; // number 26666
+const std::string kChave65Cancelada = "41170410422724000187650010000000071000012588";
+const std::string kChave65SemProt = "41200323285089000185650010000013051817822496";
+const std::string kChaveCancelada = "31220807400075000109550090000001391343361946";
+const std::string kChaveCCe = "53181011028793000173550010000066701204276800";
+const std::string kChaveCFe = "35240512345678000195590001234560000420000017";
+
+// The month of a branch as an accountant gets it: every kind of document, with the faults the checks
+// are there for.
+class Pacote : public ::testing::Test {
+protected:
+    void SetUp() override {
+        usuario = std::make_shared<RecordingUser>();
+        SetUserInteraction(usuario);
+        SetProgramDir(programa.Caminho());
+        db.Admin().Execute(
+            "insert into filial (filial_id, nome, cgc, nome_cont, crc_cont, email_cont) values "
+            "(2, 'Drogaria <Centro>', '12.345.678/0001-95', 'Ana Contadora', 'SC-012345', "
+            "'ana@contabil.example')");
+        // Issued in the back office without stored XML: no gap.
+        db.Admin().Execute("insert into nota_fiscal (nota_fiscal_id, filial_id, modelo, serie, num_nota, "
+                           "entrada_saida, apagado) values (900, 2, '55', '003', 26665, 'S', 'N')");
+        TFiltrosPesquisa f;
+        f.filialId = 2;
+        f.dataInicio = "01/05/2024";
+        f.dataFim = "31/05/2024";
+        pesquisa.Pesquisar(f);
+        frente.respostas = {destino.Caminho() + "escolhido.zip"};
+        opcoes.pastaPrograma = programa.Caminho();
+        opcoes.dataInicio = TDateTime::EncodeDate(2024, 5, 1);
+        opcoes.dataFim = TDateTime::EncodeDate(2024, 5, 31);
+        opcoes.semConsulta = true;
+
+        const std::string nfe = Documento("nfeProc-55-autorizada-SC.xml");
+        Insere(kChave55, "55", 26663, "2024-05-02", nfe, "", "N");
+        Insere(kChave55Outra, "55", 26666, "2024-05-02", nfe, "", "N"); // another document's file
+        Insere(kChave65Cancelada, "65", 7, "2024-05-03", Documento("nfeProc-65-nfce-autorizada-prod.xml"), "",
+               "S");
+        Insere(kChave65SemProt, "65", 1305, "2024-05-03",
+               Trecho(Documento("nfeProc-65-nfce-PR-hom-com-retEvento-anexado.xml"), "<NFe", "</NFe>"), "",
+               "N");
+        Insere(kChaveCancelada, "55", 139, "2024-05-20", "",
+               Trecho(Documento("retConsSitNFe-cancelada-1.xml"), "<procEventoNFe", "</procEventoNFe>"), "S");
+        Insere(kChaveCCe, "55", 6670, "2024-05-20", "", Documento("procEventoNFe-cce-110110-DF.xml"), "S");
+        Insere(kChaveCFe, "59", 123456, "2024-05-31",
+               "<CFe><infCFe Id=\"CFe" + kChaveCFe + "\"><total><vCFe>12.34</vCFe></total></infCFe></CFe>",
+               "", "N");
+    }
+    void TearDown() override {
+        SetUserInteraction(nullptr);
+        SetProgramDir("");
+    }
+
+    void Insere(const std::string& chave, const std::string& modelo, int numero, const std::string& dia,
+                const std::string& aut, const std::string& canc, const std::string& cancelada) {
+        conexao.Execute(
+            "insert into tmp_trondel (chave, modelo, nota_fiscal_id, numnota, dtemissao, "
+            "data_saida_entrada, dest_razao, entrada_saida, xml_autorizado, xml_cancelado, cancelada, "
+            "tipo_emissao) values (?, ?, ?, ?, ?, ?, 'x', 'S', ?, ?, ?, ?)",
+            {chave, modelo, numero, numero, dia, dia, aut, canc, cancelada, kPropria});
+    }
+    TSaidaExportacao Exporta() { return TExportacaoXml(pesquisa, frente).GeraZip(false, opcoes); }
+    std::string Zip() const { return destino.Caminho() + "XMLs_12345678000195_01052024_31052024.zip"; }
+
+    TestDatabase db;
+    SqlConnection conexao{db.Params()};
+    TPesquisaDocumentos pesquisa{conexao};
+    std::shared_ptr<RecordingUser> usuario;
+    PastaTemporaria programa, destino;
+    FrenteGravada frente;
+    TExportacaoXml::Opcoes opcoes;
+};
+
+TEST_F(Pacote, ReportManifestAndChecksOfAMonthWithItsFaults) {
+    const auto saida = Exporta();
+    ASSERT_EQ(saida.resultado, TResultadoExportacao::ArquivoGerado);
+    EXPECT_EQ(saida.arquivos, 7); // XML files only, as the final message says
+    EXPECT_THAT(saida.mensagemFinal, HasSubstr("Existem 7 xml exportados"));
+
+    // Exactly the faults, each on its file; the sound documents give nothing.
+    std::vector<std::string> achados;
+    for (const auto& a : saida.achados)
+        achados.push_back(a.texto);
+    const std::string outra = "Emissao Propria/NFe/Autorizados/" + kChave55Outra + ".xml: ";
+    EXPECT_EQ(achados, (std::vector<std::string>{
+                           "Emissao Propria/NFC-e/Autorizados/" + kChave65SemProt +
+                               ".xml: documento autorizado sem protNFe (protocolo de autorização)",
+                           outra + "chave em infNFe/@Id (NFe" + kChave55 + ") difere da chave da listagem",
+                           outra + "chave em protNFe/chNFe (" + kChave55 + ") difere da chave da listagem",
+                           "Emissao Propria/NFe/Cancelados/" + kChaveCCe +
+                               ".xml: evento 110110 não é cancelamento (110111 ou 110112)",
+                       }));
+    // The window's count, right after the final message.
+    ASSERT_GE(usuario->shown.size(), 2u);
+    EXPECT_THAT(usuario->shown[0].text, HasSubstr("Existem 7 xml exportados"));
+    EXPECT_THAT(usuario->shown[1].text, HasSubstr("Foram encontrados 4 problema(s)"));
+    // Those four, and the NFC-e exported without its cancellation.
+    EXPECT_EQ(saida.problemas, 5);
+
+    const auto zip = LeZip(Zip());
+    ASSERT_EQ(zip.count("Relatorio.html") + zip.count("Relatorio.csv") + zip.count("SHA256SUMS"), 3u);
+
+    // The manifest as sha256sum reads it, over the archive unpacked.
+    PastaTemporaria extraida;
+    ASSERT_EQ(std::system(("unzip -qq '" + Zip() + "' -d '" + extraida.Caminho() + "'").c_str()), 0);
+    EXPECT_EQ(
+        std::system(("cd '" + extraida.Caminho() + "' && sha256sum -c --quiet --strict SHA256SUMS").c_str()),
+        0);
+    EXPECT_EQ(std::count(zip.at("SHA256SUMS").begin(), zip.at("SHA256SUMS").end(), '\n'), 9); // 7 XML + 2
+
+    // The table as a spreadsheet user's script reads it.
+    const std::string py = extraida.Caminho() + "le.py";
+    GravaArquivo(py, "import csv, sys\n"
+                     "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+                     "    linhas = list(csv.reader(f, delimiter=';'))\n"
+                     "assert linhas[0] == ['pasta', 'chave', 'modelo', 'serie', 'numero', 'data', 'valor', "
+                     "'situacao', 'sha256'], linhas[0]\n"
+                     "for l in linhas[1:]:\n"
+                     "    print('|'.join(l[1:8]))\n");
+    const std::string saidaPy = extraida.Caminho() + "csv.txt";
+    ASSERT_EQ(
+        std::system(
+            ("python3 '" + py + "' '" + extraida.Caminho() + "Relatorio.csv' > '" + saidaPy + "'").c_str()),
+        0);
+    const std::string csv = LeArquivo(saidaPy);
+    EXPECT_THAT(csv, HasSubstr(kChave55 + "|55|3|26663|02/05/2024|95700,68|autorizada\n"));
+    EXPECT_THAT(csv, HasSubstr(kChave65Cancelada + "|65|1|7|03/05/2024|9,90|cancelamento ausente\n"));
+    EXPECT_THAT(csv, HasSubstr(kChaveCancelada + "|55|9|139|20/05/2024||cancelada\n"));
+    EXPECT_THAT(csv, HasSubstr(kChaveCFe + "|59|000123456|123456|31/05/2024|12,34|autorizada\n"));
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 7);
+
+    // The page: the branch's name escaped, the gap (26665 was issued without XML), the problems.
+    const std::string& html = zip.at("Relatorio.html");
+    EXPECT_THAT(html, HasSubstr("Drogaria &lt;Centro&gt;"));
+    EXPECT_THAT(html, HasSubstr("12.345.678/0001-95"));
+    EXPECT_THAT(html, HasSubstr("Ana Contadora"));
+    EXPECT_THAT(html, HasSubstr("26664"));
+    EXPECT_THAT(html, HasSubstr("191.401,36")); // the two NF-e of series 3
+    EXPECT_THAT(html, HasSubstr("<svg"));
+    EXPECT_EQ(html.find("<script"), std::string::npos);
+    for (const auto& a : achados)
+        EXPECT_THAT(html, HasSubstr(a.substr(a.find(": ") + 2)));
+    EXPECT_THAT(html, HasSubstr("cancelada sem o XML do cancelamento"));
+    EXPECT_THAT(saida.resumo, HasSubstr("01/05/2024"));
+}
+
+TEST_F(Pacote, WithoutTheReportTheArchiveHoldsOnlyTheFoldersButTheChecksStillRun) {
+    opcoes.semRelatorio = true;
+    const auto saida = Exporta();
+    ASSERT_EQ(saida.resultado, TResultadoExportacao::ArquivoGerado);
+    for (const auto& [nome, dados] : LeZip(Zip()))
+        EXPECT_TRUE(nome.rfind("Emissao ", 0) == 0) << nome;
+    EXPECT_EQ(saida.achados.size(), 4u);
+}
+
+// A table of single files against the folder they are exported to.
+TEST(Integridade, EachFolderChecksItsOwnKindOfDocument) {
+    const std::string nfe =
+        LeArquivo(std::string(TRONDEL_TEST_DATA) + "/documentos/nfeProc-55-autorizada-SC.xml");
+    auto digVal = nfe;
+    digVal.replace(digVal.find("<digVal>") + 8, 4, "AAAA");
+    auto cStat = nfe;
+    cStat.replace(cStat.rfind("<cStat>100</cStat>"), 18, "<cStat>302</cStat>");
+    struct Caso {
+        std::string xml;
+        TPastaArquivo pasta;
+        std::string achado; // empty: sound
+    };
+    for (const auto& c : std::vector<Caso>{
+             {nfe, TPastaArquivo::NFeAutorizados, ""},
+             {nfe, TPastaArquivo::Terceiros, ""},
+             {digVal, TPastaArquivo::NFeAutorizados, "digVal do protNFe (AAAA"},
+             {cStat, TPastaArquivo::NFeAutorizados, "protNFe com cStat 302 (esperado 100 ou 150)"},
+             {nfe, TPastaArquivo::NFeCancelados, "raiz nfeProc, esperada procEventoNFe"},
+             {nfe, TPastaArquivo::SatAutorizados, "raiz nfeProc, esperada CFe"},
+             {"<nfeProc><NFe>", TPastaArquivo::NFeAutorizados, "não é um XML válido"},
+             {"", TPastaArquivo::NFeAutorizados, "não é um XML válido"},
+             {"<CFeCanc><infCFe chCanc=\"CFe" + kChave55 + "\"/></CFeCanc>", TPastaArquivo::SatCancelados,
+              ""},
+         }) {
+        std::string dados = c.xml + "\r\n";
+        const auto r = VerificaArquivo(dados, c.pasta, kChave55);
+        if (c.achado.empty()) {
+            EXPECT_TRUE(r.achados.empty()) << static_cast<int>(c.pasta) << ": " << r.achados.front();
+        } else {
+            ASSERT_EQ(r.achados.size(), 1u) << c.achado;
+            EXPECT_THAT(r.achados[0], HasSubstr(c.achado));
+        }
+    }
+    EXPECT_EQ(Centavos("95700.68"), 9570068);
+    EXPECT_EQ(Centavos("12.5"), 1250);
+    EXPECT_EQ(Centavos("7"), 700);
+    EXPECT_EQ(Centavos("1,00"), std::nullopt);
+    EXPECT_EQ(Centavos(""), std::nullopt);
+}
+
+} // namespace
+} // namespace trondel::test
