@@ -153,6 +153,57 @@ TEST_F(LinhaComando, RejectedFiltersExitTwoWithTheWindowsWarning) {
     }
 }
 
+TEST_F(LinhaComando, EveryBranchInOneRunGoesOnWhenOneFails) {
+    // A third branch with a document; branch 3's archive name is taken by a folder, so it cannot be
+    // published.
+    db.Admin().Execute("insert into filial (filial_id, nome, cgc, apagado, escritorio) values "
+                       "(6, 'Norte', '44.444.444/0001-44', 'N', 'N')");
+    db.Admin().Execute(
+        "insert into nota_fiscal (nota_fiscal_id, filial_id, data_emissao, data_saida_entrada, "
+        "entrada_saida, num_nota, modelo, chave, razao_dest, conferida, cancelada, apagado, "
+        "fornece_id) values (60, 6, '2024-05-07', '2024-05-07', 'S', 1, '55', 'NORTE1', 'x', 'S', "
+        "'N', 'N', 0)");
+    db.Admin().Execute("insert into xml_nfe (filial_id, nota_fiscal_id, xml, apagado) values "
+                       "(6, 60, '<nfeProc/>', 'N')");
+    const std::string ocupado = destino.Caminho() + "XMLs_98765432000110_01052024_31052024.zip";
+    fs::create_directory(ocupado);
+    GravaArquivo(ocupado + "/dentro", "x");
+
+    const auto r = Roda(Dir() +
+                        "exportar --filial todas --de 2024-05-01 --ate 2024-05-31 --sem-consulta "
+                        "--destino '" +
+                        destino.Caminho() + "'");
+    EXPECT_EQ(r.codigo, 1) << r.err;
+    const std::string centro = destino.Caminho() + "XMLs_12345678000195_01052024_31052024.zip";
+    const std::string norte = destino.Caminho() + "XMLs_44444444000144_01052024_31052024.zip";
+    EXPECT_TRUE(UnzipTesta(centro));
+    EXPECT_TRUE(UnzipTesta(norte));
+    // One line per branch at the end, in the list's order.
+    const auto fim = r.out.find("Filial 2 - Centro: ");
+    ASSERT_NE(fim, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(fim), "Filial 2 - Centro: " + centro +
+                                     ", 9 arquivo(s), 11 problema(s)\n"
+                                     "Filial 3 - São Paulo: falhou (veja as mensagens acima)\n"
+                                     "Filial 6 - Norte: " +
+                                     norte + ", 1 arquivo(s), 1 problema(s)\n");
+    EXPECT_NE(r.err.find("Não foi possível copiar o zip para o local indicado."), std::string::npos) << r.err;
+
+    // Keys name documents of one branch.
+    const auto chaves = Roda(Dir() +
+                             "exportar --filial todas --de 2024-05-01 --ate 2024-05-31 --chaves X "
+                             "--destino '" +
+                             destino.Caminho() + "'");
+    EXPECT_EQ(chaves.codigo, 2);
+}
+
+TEST_F(LinhaComando, PreviousMonthIsAWholeCalendarMonth) {
+    const auto r = Roda(Dir() + "listar --filial 2 --mes-anterior --formato csv");
+    EXPECT_EQ(r.codigo, 0) << r.err;
+    const auto junto = Roda(Dir() + "listar --filial 2 --mes-anterior --de 2024-05-01");
+    EXPECT_EQ(junto.codigo, 2);
+    EXPECT_EQ(junto.err, "Use --mes-anterior ou --de e --ate, não os dois.\n");
+}
+
 TEST_F(LinhaComando, ExportWritesTheArchiveAndPrintsTheFinalMessage) {
     const std::string base =
         Dir() + "exportar --filial 2 --de 2024-05-01 --ate 2024-05-31 --destino '" + destino.Caminho() + "' ";
