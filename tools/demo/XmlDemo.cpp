@@ -39,7 +39,11 @@ int CodigoUf(const std::string& uf) {
     return 35;
 }
 
-std::string Assinatura(const std::string& uri, Rng& rng) {
+// digest: the DigestValue written, which the authorisation protocol repeats as digVal.
+std::string Assinatura(const std::string& uri, Rng& rng, std::string* digest = nullptr) {
+    const std::string valor = Base64Aleatorio(rng, 28);
+    if (digest)
+        *digest = valor;
     return "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
            "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
            "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
@@ -48,7 +52,7 @@ std::string Assinatura(const std::string& uri, Rng& rng) {
            "\"><Transforms><Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
            "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms>"
            "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue>" +
-           Base64Aleatorio(rng, 28) + "</DigestValue></Reference></SignedInfo><SignatureValue>" +
+           valor + "</DigestValue></Reference></SignedInfo><SignatureValue>" +
            Base64Aleatorio(rng, 344) + "</SignatureValue><KeyInfo><X509Data><X509Certificate>MIIH" +
            Base64Aleatorio(rng, kTamanhoCertificado) + "</X509Certificate></X509Data></KeyInfo></Signature>";
 }
@@ -199,11 +203,12 @@ std::string XmlNfeProc(const Documento& d, Rng& rng) {
         x += "<infNFeSupl><qrCode><![CDATA[https://www.nfce.fazenda.sp.gov.br/qrcode?p=" + d.chave +
              "|2|1|1|" + Digitos(rng, 40) +
              "]]></qrCode><urlChave>https://www.nfce.fazenda.sp.gov.br/consulta</urlChave></infNFeSupl>";
-    x += Assinatura("NFe" + d.chave, rng) + "</NFe>";
+    std::string digest;
+    x += Assinatura("NFe" + d.chave, rng, &digest) + "</NFe>";
     x += "<protNFe versao=\"4.00\"><infProt>" + std::string("<tpAmb>1</tpAmb>") +
          Tag("verAplic", modelo == 65 ? "SP_NFCE_PL_009_V400" : "SP_NFE_PL009_V4") + Tag("chNFe", d.chave) +
          Tag("dhRecbto", DataHoraTz(d.emissao, d.horaProtocolo)) + Tag("nProt", d.protocolo) +
-         Tag("digVal", Base64Aleatorio(rng, 28)) +
+         Tag("digVal", digest) +
          "<cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></nfeProc>";
     return propria ? Latin1(x) : x;
 }
