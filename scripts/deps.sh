@@ -5,7 +5,7 @@ pkgs=(build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev libmariadb-dev mariadb-server mariadb-client libzip-dev zip unzip
   libpugixml-dev libcurl4-openssl-dev libssl-dev libxmlsec1-dev libgtest-dev libgmock-dev libdeflate-dev
   fonts-liberation xvfb xauth procps ccache locales qt6-translations-l10n time
-  dpkg-dev file desktop-file-utils man-db openssl xmlsec1 libxml2-utils)
+  dpkg-dev file desktop-file-utils man-db openssl xmlsec1 libxml2-utils python3-aiosmtpd)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -75,12 +75,15 @@ bool EnderecoSimples(const std::string& e) {
     auto pontos = [](const std::string& s) {
         return !s.empty() && s.front() != '.' && s.back() != '.' && s.find("..") == std::string::npos;
     };
-    auto alnum = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+    auto alnum = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    };
     const std::string atext = "!#$%&'*+-/=?^_`{|}~.";
     return pontos(local) && pontos(dominio) &&
            std::all_of(local.begin(), local.end(),
                        [&](char c) { return alnum(c) || atext.find(c) != std::string::npos; }) &&
-           std::all_of(dominio.begin(), dominio.end(), [&](char c) { return alnum(c) || c == '-' || c == '.'; });
+           std::all_of(dominio.begin(), dominio.end(),
+                       [&](char c) { return alnum(c) || c == '-' || c == '.'; });
 }
 
 // The host as the URL takes it: a name or IPv4 address, or an IPv6 address put in brackets. Anything
@@ -158,9 +161,9 @@ std::string DataRfc5322(std::time_t agora) {
     const long minutos = t.tm_gmtoff / 60;
     const long m = minutos < 0 ? -minutos : minutos;
     char texto[64];
-    std::snprintf(texto, sizeof texto, "%s, %02d %s %04d %02d:%02d:%02d %c%02ld%02ld", dias[t.tm_wday], t.tm_mday,
-                  meses[t.tm_mon], t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec, minutos < 0 ? '-' : '+',
-                  m / 60, m % 60);
+    std::snprintf(texto, sizeof texto, "%s, %02d %s %04d %02d:%02d:%02d %c%02ld%02ld", dias[t.tm_wday],
+                  t.tm_mday, meses[t.tm_mon], t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec,
+                  minutos < 0 ? '-' : '+', m / 60, m % 60);
     return texto;
 }
 
@@ -259,8 +262,8 @@ std::string ErroEnvio(CURLcode codigo, const std::string& detalhe, const std::st
     case CURLE_COULDNT_CONNECT:
         return "Não foi possível conectar ao servidor de e-mail " + servidor + mais + kNaoEnviado;
     case CURLE_OPERATION_TIMEDOUT:
-        return "Tempo esgotado (" + std::to_string(config.tempoLimiteS) + " s, [email] tempo_limite_s) enviando " +
-               "o e-mail pelo servidor " + servidor + kNaoEnviado;
+        return "Tempo esgotado (" + std::to_string(config.tempoLimiteS) +
+               " s, [email] tempo_limite_s) enviando " + "o e-mail pelo servidor " + servidor + kNaoEnviado;
     case CURLE_SEND_ERROR:
         // libcurl names the refused command: "RCPT failed: 550", "MAIL failed: 553"
         if (detalhe.rfind("RCPT", 0) == 0)
@@ -302,8 +305,9 @@ void ConfereFilial(const TContatoFilial& f) {
     if (f.emailNFe.empty())
         throw EEnvioEmail(filial + " não tem e-mail de envio cadastrado (email_nfe)" + kNaoEnviado);
     if (!EnderecoSimples(f.emailContador))
-        throw EEnvioEmail("O e-mail do contador da filial " + NomeFilial(f) + " (email_cont) não é um endereço " +
-                          "simples: \"" + Visivel(f.emailContador) + "\"" + kNaoEnviado);
+        throw EEnvioEmail("O e-mail do contador da filial " + NomeFilial(f) +
+                          " (email_cont) não é um endereço " + "simples: \"" + Visivel(f.emailContador) +
+                          "\"" + kNaoEnviado);
     if (!EnderecoSimples(f.emailNFe))
         throw EEnvioEmail("O e-mail de envio da filial " + NomeFilial(f) + " (email_nfe) não é um endereço " +
                           "simples: \"" + Visivel(f.emailNFe) + "\"" + kNaoEnviado);
@@ -336,9 +340,9 @@ TConfigEmail TConfigEmail::DoIni() {
     const std::string cifrada = Trim(TConfigSistemaVEK::LerString("email", "senha_cifrada", ""));
     c.senhaCifrada = cifrada == "1" || SameText(cifrada, "S") || SameText(cifrada, "sim");
     // up to 1 TB, so the count of bytes cannot wrap
-    c.limiteBytes = static_cast<uint64_t>(Positivo(TConfigSistemaVEK::LerString("email", "limite_mb", ""), 20,
-                                                   1L << 20))
-                    << 20;
+    c.limiteBytes =
+        static_cast<uint64_t>(Positivo(TConfigSistemaVEK::LerString("email", "limite_mb", ""), 20, 1L << 20))
+        << 20;
     c.cadeiaCa = CaminhoConfigEmail("cadeia_ca");
     c.tempoLimiteS = Positivo(TConfigSistemaVEK::LerString("email", "tempo_limite_s", ""), 120, 86400);
     return c;
@@ -374,14 +378,15 @@ TResultadoEnvio EnviaParaContador(const TContatoFilial& filial, const TEnvioCont
     const std::string cnpj = Cnpj(filial.cnpj);
     const std::string periodo = envio.inicio + " a " + envio.fim;
     const std::string daFilial = "da filial " + NomeFilial(filial) + " (CNPJ " + cnpj + ") de " + periodo;
-    std::string corpo = "Prezado(a) " + (filial.nomeContador.empty() ? "contador(a)" : filial.nomeContador) +
-                        ",\r\n\r\n";
+    std::string corpo =
+        "Prezado(a) " + (filial.nomeContador.empty() ? "contador(a)" : filial.nomeContador) + ",\r\n\r\n";
     if (anexa)
         corpo += "Segue em anexo o arquivo " + nomeArquivo + " com os XMLs fiscais " + daFilial + ".\r\n";
     else
         corpo += "Os XMLs fiscais " + daFilial + " não seguem em anexo. O arquivo " + nomeArquivo + " (" +
-                 Megabytes(tamanho, true) + " MB) passa do limite de " + Megabytes(config.limiteBytes, false) +
-                 " MB para anexos e não foi anexado; ele está em " + envio.arquivo + ".\r\n";
+                 Megabytes(tamanho, true) + " MB) passa do limite de " +
+                 Megabytes(config.limiteBytes, false) + " MB para anexos e não foi anexado; ele está em " +
+                 envio.arquivo + ".\r\n";
     if (const std::string resumo = LinhasCrLf(Trim(envio.resumo)); !resumo.empty())
         corpo += "\r\n" + resumo + "\r\n";
     corpo += "\r\n-- \r\nEnviado pelo Trondel\r\n";
@@ -400,7 +405,8 @@ TResultadoEnvio EnviaParaContador(const TContatoFilial& filial, const TEnvioCont
     Acrescenta(cabecalhos, "Date: " + DataRfc5322(agora));
     Acrescenta(cabecalhos, CampoEndereco("From", filial.nome, filial.emailNFe));
     Acrescenta(cabecalhos, CampoEndereco("To", filial.nomeContador, filial.emailContador));
-    Acrescenta(cabecalhos, Cabecalho("Subject", "XMLs fiscais " + filial.nome + " (CNPJ " + cnpj + ") - " + periodo));
+    Acrescenta(cabecalhos,
+               Cabecalho("Subject", "XMLs fiscais " + filial.nome + " (CNPJ " + cnpj + ") - " + periodo));
     Acrescenta(cabecalhos, "Message-ID: " + MessageId(filial.emailNFe, agora));
     Acrescenta(cabecalhos, "MIME-Version: 1.0");
     Lista destinatarios;
@@ -415,7 +421,8 @@ TResultadoEnvio EnviaParaContador(const TContatoFilial& filial, const TEnvioCont
         curl_mimepart* anexo = curl_mime_addpart(mime.get());
         // read while it is sent, never whole in memory
         if (curl_mime_filedata(anexo, envio.arquivo.c_str()) != CURLE_OK)
-            throw EEnvioEmail("Não foi possível ler o arquivo " + envio.arquivo + "; o e-mail não foi enviado.");
+            throw EEnvioEmail("Não foi possível ler o arquivo " + envio.arquivo +
+                              "; o e-mail não foi enviado.");
         curl_mime_filename(anexo, nullptr); // the name goes in our own Content-Disposition
         curl_mime_type(anexo, "application/zip");
         curl_mime_encoder(anexo, "base64");
@@ -446,8 +453,8 @@ TResultadoEnvio EnviaParaContador(const TContatoFilial& filial, const TEnvioCont
 
     const CURLcode codigo = curl_easy_perform(c);
     if (codigo != CURLE_OK)
-        throw EEnvioEmail(ErroEnvio(codigo, SemSenha(SemSenha(erro, senha), filial.senhaEmail), servidor, filial,
-                                    config));
+        throw EEnvioEmail(
+            ErroEnvio(codigo, SemSenha(SemSenha(erro, senha), filial.senhaEmail), servidor, filial, config));
 
     TResultadoEnvio r;
     r.anexado = anexa;

@@ -10,11 +10,13 @@ namespace trondel {
 
 // sistema_vek.ini [email].
 struct TConfigEmail {
-    bool senhaCifrada = false;          // senha_cifrada=1: senha_email_nfe is stored enciphered
+    bool senhaCifrada = false;          // senha_cifrada 1, S or sim: senha_email_nfe is stored enciphered
     uint64_t limiteBytes = 20ull << 20; // limite_mb (20): a larger archive is not attached
     std::string cadeiaCa;               // cadeia_ca: PEM bundle trusted besides the system store
     long tempoLimiteS = 120;            // tempo_limite_s: the whole sending
 
+    // As set now; a limit that is no positive whole number keeps its default, and a relative
+    // cadeia_ca is taken from the settings folder, as [sefaz] cadeia_ca is.
     static TConfigEmail DoIni();
 };
 
@@ -37,9 +39,13 @@ struct TResultadoEnvio {
 };
 
 // Mails the archive to the branch's accountant (email_cont) through the branch's own server:
-// implicit TLS when sslTls, STARTTLS (required) otherwise, the server's certificate always verified,
-// logged in as emailNFe, which is also the envelope sender. EEnvioEmail when the branch has no
-// accountant e-mail or no mail server, or the sending fails.
+// implicit TLS when sslTls (port 465 unless set), STARTTLS otherwise (587; a server without it is an
+// error, never plain text), the server's certificate always verified against the system store and
+// cadeiaCa, logged in as emailNFe, which is also the envelope sender. The archive is read while it is
+// sent and never changed. EEnvioEmail, before connecting, when the branch has no accountant e-mail,
+// sender or mail server, when an address is not one plain address or the host not a plain host name
+// (they go into the envelope, the headers and the URL as they are), or when the archive is missing;
+// and when the server refuses or cannot be reached, naming it (host:port).
 TResultadoEnvio EnviaParaContador(const TContatoFilial& filial, const TEnvioContador& envio,
                                   const TConfigEmail& config);
 
