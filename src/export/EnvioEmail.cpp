@@ -263,7 +263,7 @@ std::string ErroEnvio(CURLcode codigo, const std::string& detalhe, const std::st
         return "Não foi possível conectar ao servidor de e-mail " + servidor + mais + kNaoEnviado;
     case CURLE_OPERATION_TIMEDOUT:
         return "Tempo esgotado (" + std::to_string(config.tempoLimiteS) +
-               " s, [email] tempo_limite_s) enviando " + "o e-mail pelo servidor " + servidor + kNaoEnviado;
+               " s, [email] tempo_limite_s) enviando o e-mail pelo servidor " + servidor + kNaoEnviado;
     case CURLE_SEND_ERROR:
         // libcurl names the refused command: "RCPT failed: 550", "MAIL failed: 553"
         if (detalhe.rfind("RCPT", 0) == 0)
@@ -306,14 +306,16 @@ void ConfereFilial(const TContatoFilial& f) {
         throw EEnvioEmail(filial + " não tem e-mail de envio cadastrado (email_nfe)" + kNaoEnviado);
     if (!EnderecoSimples(f.emailContador))
         throw EEnvioEmail("O e-mail do contador da filial " + NomeFilial(f) +
-                          " (email_cont) não é um endereço " + "simples: \"" + Visivel(f.emailContador) +
-                          "\"" + kNaoEnviado);
+                          " (email_cont) não é um endereço simples: \"" + Visivel(f.emailContador) + "\"" +
+                          kNaoEnviado);
     if (!EnderecoSimples(f.emailNFe))
-        throw EEnvioEmail("O e-mail de envio da filial " + NomeFilial(f) + " (email_nfe) não é um endereço " +
-                          "simples: \"" + Visivel(f.emailNFe) + "\"" + kNaoEnviado);
+        throw EEnvioEmail("O e-mail de envio da filial " + NomeFilial(f) +
+                          " (email_nfe) não é um endereço simples: \"" + Visivel(f.emailNFe) + "\"" +
+                          kNaoEnviado);
     if (HostUrl(f.hostEmail).empty())
-        throw EEnvioEmail("O servidor de e-mail da filial " + NomeFilial(f) + " (host_email_nfe) não é um " +
-                          "nome de servidor: \"" + Visivel(f.hostEmail) + "\"" + kNaoEnviado);
+        throw EEnvioEmail("O servidor de e-mail da filial " + NomeFilial(f) +
+                          " (host_email_nfe) não é um nome de servidor: \"" + Visivel(f.hostEmail) + "\"" +
+                          kNaoEnviado);
     if (f.portaEmail < 0 || f.portaEmail > 65535)
         throw EEnvioEmail("A porta do servidor de e-mail da filial " + NomeFilial(f) +
                           " (porta_email_nfe) é inválida: " + std::to_string(f.portaEmail) + kNaoEnviado);
