@@ -209,10 +209,7 @@ tr.total td { font-weight: bold }
 .v { color: #333 }
 .nota { font-size: 9pt; color: #333 }
 code { font-family: "DejaVu Sans Mono", monospace; font-size: 9pt; word-break: break-all }
-svg { width: 180mm; height: 75mm; display: block }
-svg text { font-family: "DejaVu Sans", Arial, sans-serif; font-size: 22px }
-rect.barra { fill: #7a9cc6 }
-polyline { fill: none; stroke: #c0392b; stroke-width: 4 }
+svg { display: block; page-break-inside: avoid }
 </style>
 )";
 
@@ -317,7 +314,7 @@ void SecaoPorDia(std::string& h, const TDadosRelatorio& d) {
         maxQtd = std::max(maxQtd, t.quantidade);
         maxValor = std::max(maxValor, t.valorCentavos);
     }
-    const int64_t largura = 1800, altura = 750, esq = 110, dir = 190, topo = 30, base = 80;
+    const int64_t largura = 1800, altura = 750, esq = 110, dir = 250, topo = 30, base = 80;
     const int64_t larguraUtil = largura - esq - dir, alturaUtil = altura - topo - base;
     const int64_t y0 = topo + alturaUtil;
     auto x = [&](int64_t i) { return esq + i * larguraUtil / dias; };
@@ -326,7 +323,9 @@ void SecaoPorDia(std::string& h, const TDadosRelatorio& d) {
     };
 
     h.append("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 ").append(Inteiro(largura)).append(" ");
-    h.append(Inteiro(altura)).append("\" role=\"img\" aria-label=\"Documentos e valor por dia\">\n");
+    // Sizes and colours as attributes: the chart looks the same when opened on its own.
+    h.append(Inteiro(altura)).append("\" width=\"180mm\" height=\"75mm\" font-family=\"DejaVu Sans, Arial, ");
+    h += "sans-serif\" font-size=\"24\" role=\"img\" aria-label=\"Documentos e valor por dia\">\n";
     // Axes: count on the left, value on the right, days below.
     auto linha = [&](int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
         h.append("<line x1=\"").append(Inteiro(x1)).append("\" y1=\"").append(Inteiro(y1));
@@ -357,7 +356,9 @@ void SecaoPorDia(std::string& h, const TDadosRelatorio& d) {
         const int64_t x1 = x(i), x2 = x(i + 1), meio = (x1 + x2) / 2;
         const int64_t margem = (x2 - x1) / 8;
         const int64_t topoBarra = y(t.quantidade, maxQtd);
-        h.append("<rect class=\"barra\" x=\"").append(Inteiro(x1 + margem)).append("\" y=\"");
+        h.append("<rect class=\"barra\" fill=\"#7a9cc6\" x=\"")
+            .append(Inteiro(x1 + margem))
+            .append("\" y=\"");
         h.append(Inteiro(topoBarra)).append("\" width=\"").append(Inteiro(x2 - x1 - 2 * margem));
         h.append("\" height=\"").append(Inteiro(y0 - topoBarra)).append("\"><title>");
         AcrescentaData(h, aaaammdd);
@@ -369,7 +370,9 @@ void SecaoPorDia(std::string& h, const TDadosRelatorio& d) {
         if (i % passo == 0)
             texto(meio, y0 + 30, "middle", Inteiro(aaaammdd % 100));
     }
-    h.append("<polyline points=\"").append(pontos).append("\"/>\n</svg>\n");
+    h.append("<polyline fill=\"none\" stroke=\"#c0392b\" stroke-width=\"4\" points=\"")
+        .append(pontos)
+        .append("\"/>\n</svg>\n");
     if (fora > 0)
         h.append("<p class=\"nota\">")
             .append(Plural(fora, "documento emitido", "documentos emitidos"))
