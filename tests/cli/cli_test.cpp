@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "../export/ApoioExportacao.h"
+#include "ServidorSefaz.h"
+#include "ServidorSmtp.h"
 #include "TestDatabase.h"
 
 namespace trondel::test {
@@ -194,6 +196,53 @@ TEST_F(LinhaComando, EveryBranchInOneRunGoesOnWhenOneFails) {
                              "--destino '" +
                              destino.Caminho() + "'");
     EXPECT_EQ(chaves.codigo, 2);
+}
+
+TEST_F(LinhaComando, TheArchiveIsMailedToTheAccountantAndStaysWhenMailingFails) {
+    ServidorSmtp smtp(ModoSmtp::StartTls, "loja@farmacia.test", "segredo-smtp");
+    db.Admin().Execute("update filial set email_cont = 'contador@escritorio.test', nome_cont = 'Ana', "
+                       "email_nfe = 'loja@farmacia.test', host_email_nfe = '127.0.0.1', porta_email_nfe = ?, "
+                       "senha_email_nfe = 'segredo-smtp', utiliza_ssl_tls = 'N' where filial_id = 2",
+                       {Variant(smtp.Porta())});
+    GravaArquivo(programa.Caminho() + "sistema_vek.ini",
+                 "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=2\r\n"
+                 "[email]\r\ncadeia_ca=" +
+                     ArquivoPki("ca.pem") + "\r\n");
+    const std::string base = Dir() +
+                             "exportar --filial 2 --de 2024-05-01 --ate 2024-05-31 --sem-consulta "
+                             "--enviar --destino '" +
+                             destino.Caminho() + "'";
+    const std::string zip = destino.Caminho() + "XMLs_12345678000195_01052024_31052024.zip";
+
+    const auto r = Roda(base);
+    EXPECT_EQ(r.codigo, 4) << r.err; // what the listing merged, as without --enviar
+    const auto mensagens = smtp.Mensagens();
+    ASSERT_EQ(mensagens.size(), 1u) << r.err;
+    EXPECT_EQ(mensagens[0].rcptTos, std::vector<std::string>{"contador@escritorio.test"});
+    EXPECT_EQ(mensagens[0].mailFrom, "loja@farmacia.test");
+    EXPECT_NE(mensagens[0].subject.find("Centro"), std::string::npos) << mensagens[0].subject;
+    EXPECT_NE(mensagens[0].subject.find("01/05/2024 a 31/05/2024"), std::string::npos)
+        << mensagens[0].subject;
+    EXPECT_NE(mensagens[0].body.find("Ana"), std::string::npos);
+    EXPECT_EQ(mensagens[0].anexoNome, "XMLs_12345678000195_01052024_31052024.zip");
+    EXPECT_EQ(mensagens[0].anexo, LeArquivo(zip));
+    EXPECT_NE(r.out.find("contador@escritorio.test"), std::string::npos) << r.out;
+
+    // A wrong password: a clear error without it, exit 1, and the archive where it was.
+    db.Admin().Execute("update filial set senha_email_nfe = 'senha-errada' where filial_id = 2");
+    fs::remove(zip);
+    const auto errada = Roda(base);
+    EXPECT_EQ(errada.codigo, 1);
+    EXPECT_NE(errada.err.find("recusou o usuário ou a senha"), std::string::npos) << errada.err;
+    EXPECT_EQ(errada.err.find("senha-errada"), std::string::npos);
+    EXPECT_TRUE(UnzipTesta(zip));
+    EXPECT_EQ(smtp.Mensagens().size(), 1u);
+
+    // Without an accountant e-mail the branch is reported and skipped; the export itself is fine.
+    db.Admin().Execute("update filial set email_cont = '' where filial_id = 2");
+    const auto sem = Roda(base);
+    EXPECT_EQ(sem.codigo, 4);
+    EXPECT_NE(sem.err.find("não tem e-mail do contador"), std::string::npos) << sem.err;
 }
 
 TEST_F(LinhaComando, PreviousMonthIsAWholeCalendarMonth) {
