@@ -43,4 +43,4 @@ mkdir -p "$work/out" "$work/zip"
   --sem-consulta --destino "$work/out" >"$work/export.log" 2>&1 || [ $? = 4 ] || { cat "$work/export.log" >&2; exit 1; }
 unzip -q "$work"/out/XMLs_*.zip Relatorio.html -d "$work/zip"
 chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --force-device-scale-factor=1 \
-  --window-size=900,1900 --screenshot="$root/docs/relatorio.png" "file://$work/zip/Relatorio.html" 2>/dev/null
+  --window-size=900,1180 --screenshot="$root/docs/relatorio.png" "file://$work/zip/Relatorio.html" 2>/dev/null

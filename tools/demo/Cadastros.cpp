@@ -257,33 +257,20 @@ namespace {
 void GravaFiliais(SqlConnection& cx, const Cadastros& c, int filialDemo) {
     const std::string lojas = LojasLeramDaFilial(filialDemo);
     LoteInsercao filial(cx, "filial",
-                        {"filial_id",  "nome",       "ender",      "numero",     "bairro",
-                         "cidade",     "uf",         "cep",        "cgc",        "inscr",
-                         "telefone",   "cidade_id",  "nfe_tp_amb", "versao_nfe", "cod_regime_tribut",
-                         "tipo_danfe", "psi_nomest", "email_nfe",  "escritorio", "apagado",
-                         "lojas_leram"});
+                        {"filial_id",   "nome",       "ender",      "numero",     "bairro",
+                         "cidade",      "uf",         "cep",        "cgc",        "inscr",
+                         "telefone",    "cidade_id",  "nfe_tp_amb", "versao_nfe", "cod_regime_tribut",
+                         "tipo_danfe",  "psi_nomest", "email_nfe",  "escritorio", "apagado",
+                         "lojas_leram", "nome_cont",  "crc_cont",   "email_cont"});
     for (const Filial& f : c.filiais)
-        filial.Linha({f.id,
-                      Texto(f.nome),
-                      Texto(f.end.logradouro),
-                      std::stoi(f.end.numero),
-                      Texto(f.end.bairro),
-                      Texto(f.end.cidade),
-                      f.end.uf,
-                      f.end.cep,
-                      FormataCnpj(f.cnpj),
-                      f.ie,
-                      f.end.fone,
-                      0, // linked by name on first read, as the back office does
-                      1,
-                      "4.00",
-                      3,
-                      1,
-                      Texto(f.razao),
-                      "nfe" + std::to_string(f.id) + "@trondel.com.br",
-                      f.escritorio ? "S" : "N",
-                      f.apagada ? "S" : "N",
-                      lojas});
+        filial.Linha(
+            {f.id, Texto(f.nome), Texto(f.end.logradouro), std::stoi(f.end.numero), Texto(f.end.bairro),
+             Texto(f.end.cidade), f.end.uf, f.end.cep, FormataCnpj(f.cnpj), f.ie, f.end.fone,
+             0, // linked by name on first read, as the back office does
+             1, "4.00", 3, 1, Texto(f.razao), "nfe" + std::to_string(f.id) + "@trondel.com.br",
+             f.escritorio ? "S" : "N", f.apagada ? "S" : "N", lojas,
+             // The branches' accountant, for the report and its e-mail.
+             Texto("Escritório Contábil Exemplo"), "SP-123456/O-7", "contador@contabilidade.example"});
     filial.Descarrega();
 
     LoteInsercao cidade(cx, "cidade", {"nome_cidade", "cod_cidade_ibge", "uf", "lojas_leram"});
