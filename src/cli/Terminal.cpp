@@ -61,7 +61,7 @@ void TFrenteTerminal::InformaFinal(const std::string& texto, bool arquivoGerado)
     (arquivoGerado ? FOut : FErr) << LinhasTerminal(texto) << std::endl;
 }
 
-void TFrenteTerminal::InformaAchados(const std::vector<TProblemaRelatorio>& achados) {
+void TFrenteTerminal::InformaAchados(const std::vector<TProblemaRelatorio>& achados, bool) {
     FErr << achados.size() << " problema(s) nos arquivos exportados:\n";
     for (const auto& a : achados)
         FErr << "  " << SemControle(a.texto) << "\n";

@@ -351,10 +351,21 @@ void IFrenteExportacao::InformaFinal(const std::string& texto, bool) {
     MensagemInformacao(texto);
 }
 
-void IFrenteExportacao::InformaAchados(const std::vector<TProblemaRelatorio>& achados) {
-    MensagemAlerta(
-        "Foram encontrados " + std::to_string(achados.size()) +
-        " problema(s) nos arquivos exportados; a lista está em Relatorio.html, dentro do arquivo zip.");
+void IFrenteExportacao::InformaAchados(const std::vector<TProblemaRelatorio>& achados, bool noRelatorio) {
+    std::string texto =
+        "Foram encontrados " + std::to_string(achados.size()) + " problema(s) nos arquivos exportados";
+    if (noRelatorio) {
+        MensagemAlerta(texto + "; a lista está em Relatorio.html, dentro do arquivo zip.");
+        return;
+    }
+    // No report to point at: the first ones in the box.
+    const size_t mostrados = std::min<size_t>(achados.size(), 15);
+    texto += ":";
+    for (size_t i = 0; i < mostrados; ++i)
+        texto += "\r\n" + achados[i].texto;
+    if (mostrados < achados.size())
+        texto += "\r\n... e mais " + std::to_string(achados.size() - mostrados) + ".";
+    MensagemAlerta(texto);
 }
 
 std::string IFrenteExportacao::PastaDesktop() {
@@ -731,7 +742,7 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
                                " cancelamento(s) sem XML recuperado(s) da SEFAZ.";
     FFrente.InformaFinal(saida.mensagemFinal, true);
     if (!saida.achados.empty())
-        FFrente.InformaAchados(saida.achados);
+        FFrente.InformaAchados(saida.achados, !o.semRelatorio);
     if (!saida.cancelamentosFaltantes.empty())
         MensagemAlerta(AvisoCancelamentosFaltantes(saida.cancelamentosFaltantes));
     FFrente.RefazPesquisa();

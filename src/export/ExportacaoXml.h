@@ -39,8 +39,9 @@ public:
     // window shows both in the information box.
     virtual void InformaFinal(const std::string& texto, bool arquivoGerado);
     // After the closing information: what the checks of the exported files found ("folder/key.xml:
-    // problem"). The window tells how many (the report lists them); the terminal prints each.
-    virtual void InformaAchados(const std::vector<TProblemaRelatorio>& achados);
+    // problem"). The window tells how many when the report in the archive lists them, and lists them
+    // itself otherwise; the terminal prints each.
+    virtual void InformaAchados(const std::vector<TProblemaRelatorio>& achados, bool noRelatorio);
     // The current user's desktop folder (initial folder of the save dialog).
     virtual std::string PastaDesktop();
     // The search again, exactly as the search button, once the archive was copied or nothing was

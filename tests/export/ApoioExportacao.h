@@ -107,6 +107,8 @@ public:
     std::string desktop = "/tmp";
     std::optional<std::string> pastaDestino;  // the folder known beforehand (as the command line)
     std::function<void()> aCadaLinha = [] {}; // looks at the files while the rows stream
+    std::vector<TProblemaRelatorio> achados;  // what the file checks found
+    bool caixaAchados = false;                // shows them as the window does, besides
 
     void ExibeProgresso(const std::string& mensagem) override { progresso.push_back(mensagem); }
     void OcultaProgresso() override { ++ocultacoes; }
@@ -119,6 +121,11 @@ public:
         return respostas.at(i);
     }
     std::string PastaDesktop() override { return desktop; }
+    void InformaAchados(const std::vector<TProblemaRelatorio>& a, bool noRelatorio) override {
+        achados = a;
+        if (caixaAchados)
+            IFrenteExportacao::InformaAchados(a, noRelatorio);
+    }
     void RefazPesquisa() override { ++pesquisas; }
 };
 

@@ -52,8 +52,11 @@ protected:
             "(2, 'Drogaria <Centro>', '12.345.678/0001-95', 'Ana Contadora', 'SC-012345', "
             "'ana@contabil.example')");
         // Issued in the back office without stored XML: no gap.
-        db.Admin().Execute("insert into nota_fiscal (nota_fiscal_id, filial_id, modelo, serie, num_nota, "
-                           "entrada_saida, apagado) values (900, 2, '55', '003', 26665, 'S', 'N')");
+        db.Admin().Execute(
+            "insert into nota_fiscal (nota_fiscal_id, filial_id, data_emissao, data_saida_entrada, "
+            "entrada_saida, num_nota, modelo, serie, chave, razao_dest, conferida, cancelada, "
+            "apagado, fornece_id) values (900, 2, '2024-05-02', '2024-05-02', 'S', 26665, '55', "
+            "'003', '', 'x', 'S', 'N', 'N', 0)");
         TFiltrosPesquisa f;
         f.filialId = 2;
         f.dataInicio = "01/05/2024";
@@ -64,6 +67,7 @@ protected:
         opcoes.dataInicio = TDateTime::EncodeDate(2024, 5, 1);
         opcoes.dataFim = TDateTime::EncodeDate(2024, 5, 31);
         opcoes.semConsulta = true;
+        frente.caixaAchados = true;
 
         const std::string nfe = Documento("nfeProc-55-autorizada-SC.xml");
         Insere(kChave55, "55", 26663, "2024-05-02", nfe, "", "N");
@@ -111,25 +115,31 @@ TEST_F(Pacote, ReportManifestAndChecksOfAMonthWithItsFaults) {
     EXPECT_EQ(saida.arquivos, 7); // XML files only, as the final message says
     EXPECT_THAT(saida.mensagemFinal, HasSubstr("Existem 7 xml exportados"));
 
-    // Exactly the faults, each on its file; the sound documents give nothing.
+    // Exactly the faults, each on its file; the sound documents (the NFC-e, the cancellation, the CF-e)
+    // give nothing. The public NF-e sample was published without its signature.
     std::vector<std::string> achados;
     for (const auto& a : saida.achados)
         achados.push_back(a.texto);
     const std::string outra = "Emissao Propria/NFe/Autorizados/" + kChave55Outra + ".xml: ";
+    const std::string semAssinatura = "documento sem DigestValue na assinatura";
     EXPECT_EQ(achados, (std::vector<std::string>{
                            "Emissao Propria/NFC-e/Autorizados/" + kChave65SemProt +
                                ".xml: documento autorizado sem protNFe (protocolo de autorização)",
+                           "Emissao Propria/NFe/Autorizados/" + kChave55 + ".xml: " + semAssinatura,
                            outra + "chave em infNFe/@Id (NFe" + kChave55 + ") difere da chave da listagem",
                            outra + "chave em protNFe/chNFe (" + kChave55 + ") difere da chave da listagem",
+                           outra + semAssinatura,
                            "Emissao Propria/NFe/Cancelados/" + kChaveCCe +
                                ".xml: evento 110110 não é cancelamento (110111 ou 110112)",
                        }));
     // The window's count, right after the final message.
     ASSERT_GE(usuario->shown.size(), 2u);
     EXPECT_THAT(usuario->shown[0].text, HasSubstr("Existem 7 xml exportados"));
-    EXPECT_THAT(usuario->shown[1].text, HasSubstr("Foram encontrados 4 problema(s)"));
-    // Those four, and the NFC-e exported without its cancellation.
-    EXPECT_EQ(saida.problemas, 5);
+    EXPECT_EQ(usuario->shown[1].text,
+              "Foram encontrados 6 problema(s) nos arquivos exportados; a lista está em "
+              "Relatorio.html, dentro do arquivo zip.");
+    // Those six, and the NFC-e exported without its cancellation.
+    EXPECT_EQ(saida.problemas, 7);
 
     const auto zip = LeZip(Zip());
     ASSERT_EQ(zip.count("Relatorio.html") + zip.count("Relatorio.csv") + zip.count("SHA256SUMS"), 3u);
@@ -184,13 +194,17 @@ TEST_F(Pacote, WithoutTheReportTheArchiveHoldsOnlyTheFoldersButTheChecksStillRun
     ASSERT_EQ(saida.resultado, TResultadoExportacao::ArquivoGerado);
     for (const auto& [nome, dados] : LeZip(Zip()))
         EXPECT_TRUE(nome.rfind("Emissao ", 0) == 0) << nome;
-    EXPECT_EQ(saida.achados.size(), 4u);
+    EXPECT_EQ(saida.achados.size(), 6u);
+    // Nothing to point at: the box lists them.
+    ASSERT_GE(usuario->shown.size(), 2u);
+    EXPECT_THAT(usuario->shown[1].text, HasSubstr("documento autorizado sem protNFe"));
 }
 
 // A table of single files against the folder they are exported to.
 TEST(Integridade, EachFolderChecksItsOwnKindOfDocument) {
+    // A signed one: its digVal repeats its DigestValue.
     const std::string nfe =
-        LeArquivo(std::string(TRONDEL_TEST_DATA) + "/documentos/nfeProc-55-autorizada-SC.xml");
+        LeArquivo(std::string(TRONDEL_TEST_DATA) + "/documentos/nfeProc-65-nfce-autorizada-prod.xml");
     auto digVal = nfe;
     digVal.replace(digVal.find("<digVal>") + 8, 4, "AAAA");
     auto cStat = nfe;
@@ -209,11 +223,11 @@ TEST(Integridade, EachFolderChecksItsOwnKindOfDocument) {
              {nfe, TPastaArquivo::SatAutorizados, "raiz nfeProc, esperada CFe"},
              {"<nfeProc><NFe>", TPastaArquivo::NFeAutorizados, "não é um XML válido"},
              {"", TPastaArquivo::NFeAutorizados, "não é um XML válido"},
-             {"<CFeCanc><infCFe chCanc=\"CFe" + kChave55 + "\"/></CFeCanc>", TPastaArquivo::SatCancelados,
-              ""},
+             {"<CFeCanc><infCFe chCanc=\"CFe" + kChave65Cancelada + "\"/></CFeCanc>",
+              TPastaArquivo::SatCancelados, ""},
          }) {
         std::string dados = c.xml + "\r\n";
-        const auto r = VerificaArquivo(dados, c.pasta, kChave55);
+        const auto r = VerificaArquivo(dados, c.pasta, kChave65Cancelada);
         if (c.achado.empty()) {
             EXPECT_TRUE(r.achados.empty()) << static_cast<int>(c.pasta) << ": " << r.achados.front();
         } else {

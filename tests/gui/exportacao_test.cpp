@@ -88,10 +88,16 @@ TEST_F(JanelaExportacao, MarkedRowGoesToTheChosenFolderUnderTheGeneratedNameAfte
     EXPECT_FALSE(std::filesystem::exists(destino + "outro-nome.zip"));
     EXPECT_EQ(Entradas(destino + zip),
               (std::vector<std::string>{"Emissao Propria/NFC-e/Autorizados/KNFCE.xml",
-                                        "Emissao Propria/NFC-e/Cancelados/KNFCE.xml"}));
-    ASSERT_EQ(caixas->caixas.size(), 1u) << caixas->caixas.back().texto;
+                                        "Emissao Propria/NFC-e/Cancelados/KNFCE.xml", "Relatorio.csv",
+                                        "Relatorio.html", "SHA256SUMS"}));
+    ASSERT_EQ(caixas->caixas.size(), 2u) << caixas->caixas.back().texto;
     EXPECT_EQ(caixas->caixas[0].titulo, "Informação");
     EXPECT_EQ(caixas->caixas[0].texto, "Existem 2 xml exportados para o arquivo \"" + destino + zip + "\"");
+    // These rows hold no real documents: the checks' count follows the final message.
+    EXPECT_EQ(caixas->caixas[1].titulo, "Alerta");
+    EXPECT_EQ(caixas->caixas[1].texto,
+              "Foram encontrados 2 problema(s) nos arquivos exportados; a lista está em "
+              "Relatorio.html, dentro do arquivo zip.");
     // The search ran again: marks are gone, the buttons follow the listing, the window is free.
     EXPECT_EQ(j.FQtdeMarcados(), 0);
     EXPECT_EQ(j.FQtdeRegistros(), 2);
@@ -154,7 +160,8 @@ TEST_F(JanelaExportacao, MissingCancellationIsFetchedThroughTheWindowsRecoveryAf
     EXPECT_EQ(Entradas(destino + "XMLs_12345678000195_01032024_31032024.zip"),
               (std::vector<std::string>{"Emissao Propria/NFC-e/Autorizados/KNFCE.xml",
                                         "Emissao Propria/NFC-e/Cancelados/KNFCE.xml",
-                                        "Emissao Propria/NFe/Autorizados/KNFE.xml"}));
+                                        "Emissao Propria/NFe/Autorizados/KNFE.xml", "Relatorio.csv",
+                                        "Relatorio.html", "SHA256SUMS"}));
     EXPECT_TRUE(j.btnExportarTodos->isEnabled());
 }
 
@@ -220,14 +227,16 @@ TEST_F(JanelaExportacao, CancellationNotFoundIsWarnedAfterTheFinalMessage) {
     dialogo->respostas = {destino + "x.zip"};
     j.btnExportarTodos->click();
     const std::string zip = destino + "XMLs_12345678000195_01032024_31032024.zip";
-    ASSERT_EQ(caixas->caixas.size(), 2u);
+    // The final message, the checks' count, then the missing cancellation.
+    ASSERT_EQ(caixas->caixas.size(), 3u);
     EXPECT_EQ(caixas->caixas[0].titulo, "Informação");
     EXPECT_EQ(caixas->caixas[0].texto, "Existem 2 xml exportados para o arquivo \"" + zip + "\"");
-    EXPECT_EQ(caixas->caixas[1].titulo, "Alerta");
-    EXPECT_EQ(caixas->caixas[1].icone, MessageIcon::Warning);
-    EXPECT_EQ(caixas->caixas[1].texto, AvisoCancelamentosFaltantes({{2, "", "KNFCE", "motivo"}}));
+    EXPECT_EQ(caixas->caixas[2].titulo, "Alerta");
+    EXPECT_EQ(caixas->caixas[2].icone, MessageIcon::Warning);
+    EXPECT_EQ(caixas->caixas[2].texto, AvisoCancelamentosFaltantes({{2, "", "KNFCE", "motivo"}}));
     EXPECT_EQ(Entradas(zip), (std::vector<std::string>{"Emissao Propria/NFC-e/Autorizados/KNFCE.xml",
-                                                       "Emissao Propria/NFe/Autorizados/KNFE.xml"}));
+                                                       "Emissao Propria/NFe/Autorizados/KNFE.xml",
+                                                       "Relatorio.csv", "Relatorio.html", "SHA256SUMS"}));
 }
 
 TEST_F(JanelaExportacao, ErrorWhileExportingReachesTheGeneralBoxAndFreesTheWindow) {
@@ -263,14 +272,38 @@ TEST_F(JanelaExportacao, WithoutLookupsTheExportNeitherWaitsNorAsksAndListsTheMi
     EXPECT_TRUE(recupera->pedidos.empty());
     const std::string zip = destino + "XMLs_12345678000195_01032024_31032024.zip";
     EXPECT_EQ(Entradas(zip), (std::vector<std::string>{"Emissao Propria/NFC-e/Autorizados/KNFCE.xml",
-                                                       "Emissao Propria/NFe/Autorizados/KNFE.xml"}));
-    ASSERT_EQ(caixas->caixas.size(), 2u);
+                                                       "Emissao Propria/NFe/Autorizados/KNFE.xml",
+                                                       "Relatorio.csv", "Relatorio.html", "SHA256SUMS"}));
+    ASSERT_EQ(caixas->caixas.size(), 3u);
     EXPECT_EQ(caixas->caixas[0].texto, "Existem 2 xml exportados para o arquivo \"" + zip + "\"");
-    EXPECT_EQ(caixas->caixas[1].titulo, "Alerta");
-    EXPECT_NE(caixas->caixas[1].texto.find("Nota 2, chave KNFCE: não consultado na SEFAZ"), std::string::npos)
-        << caixas->caixas[1].texto;
+    EXPECT_EQ(caixas->caixas[2].titulo, "Alerta");
+    EXPECT_NE(caixas->caixas[2].texto.find("Nota 2, chave KNFCE: não consultado na SEFAZ"), std::string::npos)
+        << caixas->caixas[2].texto;
     // The choice stays for the next export, as the other boxes do.
     EXPECT_TRUE(j.chkSemConsulta->isChecked());
+}
+
+TEST_F(JanelaExportacao, ReportSettingAndTheQuestionToMailTheAccountant) {
+    Grava("sistema_vek.ini", "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=2\r\n[trondel]\r\n"
+                             "espera_cancelamento_ms=0\r\nsem_relatorio=1\r\n");
+    db.Admin().Execute("update filial set email_cont = 'contador@escritorio.test' where filial_id = 2");
+    TFTrondel& j = Pesquisada();
+    j.chkSemConsulta->setChecked(true);
+    dialogo->respostas = {destino + "x.zip"};
+    caixas->respostas = {false};
+    j.btnExportarTodos->click();
+    const std::string zip = destino + "XMLs_12345678000195_01032024_31032024.zip";
+    EXPECT_EQ(Entradas(zip), (std::vector<std::string>{"Emissao Propria/NFC-e/Autorizados/KNFCE.xml",
+                                                       "Emissao Propria/NFC-e/Cancelados/KNFCE.xml",
+                                                       "Emissao Propria/NFe/Autorizados/KNFE.xml"}));
+    // Without the report, the checks' box lists what they found; the question comes last.
+    ASSERT_EQ(caixas->caixas.size(), 3u);
+    EXPECT_NE(caixas->caixas[1].texto.find("Emissao Propria/NFe/Autorizados/KNFE.xml: raiz nfe"),
+              std::string::npos)
+        << caixas->caixas[1].texto;
+    EXPECT_EQ(caixas->caixas[2].texto, "Deseja enviar o arquivo para o contador (e-mail)?");
+    EXPECT_TRUE(caixas->respostas.empty());
+    EXPECT_EQ(TFProgresso::Instancia(), nullptr);
 }
 
 } // namespace

@@ -141,13 +141,13 @@ TEST_F(JanelaPesquisa, MergedKeysAreToldOnceAfterTheGridIsFilledAndNotAgainByThe
     // The export ends with a search of its own: it tells the export's end, not the losses again.
     auto alertas = [&] {
         return std::count_if(caixas->caixas.begin(), caixas->caixas.end(),
-                             [](const auto& c) { return c.titulo == "Alerta"; });
+                             [&](const auto& c) { return c.texto == aviso; });
     };
     dialogo->respostas = {Pasta() + "x.zip"};
     j.btnExportarTodos->click();
     EXPECT_EQ(dialogo->pedidos.size(), 1u);
     ASSERT_GT(caixas->caixas.size(), 1u);
-    EXPECT_EQ(caixas->caixas.back().icone, MessageIcon::Information) << caixas->caixas.back().texto;
+    EXPECT_EQ(caixas->caixas[1].icone, MessageIcon::Information) << caixas->caixas[1].texto;
     EXPECT_EQ(alertas(), 1);
     EXPECT_EQ(j.FQtdeRegistros(), 2);
 
