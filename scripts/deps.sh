@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev libmariadb-dev mariadb-server mariadb-client libzip-dev zip unzip
-  libpugixml-dev libcurl4-openssl-dev libssl-dev libxmlsec1-dev libgtest-dev libgmock-dev libdeflate-dev
+  libpugixml-dev zlib1g-dev libcurl4-openssl-dev libssl-dev libxmlsec1-dev libgtest-dev libgmock-dev libdeflate-dev
   fonts-liberation xvfb xauth procps ccache locales qt6-translations-l10n time
   dpkg-dev file desktop-file-utils man-db openssl xmlsec1 libxml2-utils python3-aiosmtpd)
 missing=()

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <libdeflate.h>
+#include <zlib.h>
 
 namespace trondel {
 
@@ -118,6 +119,13 @@ void TEscritorZip::AdicionaEntrada(Entrada e, std::string_view dados) {
     if (e.nome.size() > 0xFFFF)
         throw std::runtime_error("Nome longo demais para o arquivo zip: " + e.nome.substr(0, 100));
     e.deslocamento = FPosicao;
+    const std::string h = CabecalhoLocal(e);
+    Escreve(h.data(), h.size());
+    Escreve(dados.data(), dados.size());
+    RegistraCentral(e);
+}
+
+std::string TEscritorZip::CabecalhoLocal(const Entrada& e) const {
     const bool zip64 = FForcaZip64 || e.tamanho >= kMax32 || e.comprimido >= kMax32;
     std::string h;
     Poe32(h, 0x04034b50);
@@ -138,14 +146,76 @@ void TEscritorZip::AdicionaEntrada(Entrada e, std::string_view dados) {
         Poe64(h, e.tamanho);
         Poe64(h, e.comprimido);
     }
-    Escreve(h.data(), h.size());
-    Escreve(dados.data(), dados.size());
+    return h;
+}
+
+void TEscritorZip::RegistraCentral(const Entrada& e) {
     // Records wait in a spool file, not in memory: tens of thousands of entries add up.
     const std::string c = RegistroCentral(e);
     if (std::fwrite(c.data(), 1, c.size(), FCentral) != c.size())
         throw std::runtime_error(std::string("Falha ao gravar o diretório central temporário: ") +
                                  std::strerror(errno));
     ++FNumEntradas;
+}
+
+void TEscritorZip::AdicionaFluxo(const std::string& nome, const std::function<size_t(char*, size_t)>& le,
+                                 std::time_t modificado) {
+    if (nome.size() > 0xFFFF)
+        throw std::runtime_error("Nome longo demais para o arquivo zip: " + nome.substr(0, 100));
+    Entrada e{nome, 0, 0, 0, FPosicao, 8, 0, 0, false};
+    HoraDos(modificado, e.hora, e.data);
+    // The header goes first with what is not known yet as zeros, and is completed at the end.
+    const std::string h = CabecalhoLocal(e);
+    Escreve(h.data(), h.size());
+
+    z_stream z{};
+    if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("Falha ao iniciar a compressão de " + nome);
+    struct Fim {
+        z_stream& z;
+        ~Fim() { deflateEnd(&z); }
+    } fim{z};
+    std::string entrada(1 << 16, '\0'), saida(1 << 16, '\0');
+    uLong crc = crc32(0, nullptr, 0);
+    for (bool ultimo = false; !ultimo;) {
+        const size_t n = le(entrada.data(), entrada.size());
+        ultimo = n == 0;
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(entrada.data()), static_cast<uInt>(n));
+        e.tamanho += n;
+        z.next_in = reinterpret_cast<Bytef*>(entrada.data());
+        z.avail_in = static_cast<uInt>(n);
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(saida.data());
+            z.avail_out = static_cast<uInt>(saida.size());
+            if (deflate(&z, ultimo ? Z_FINISH : Z_NO_FLUSH) == Z_STREAM_ERROR)
+                throw std::runtime_error("Falha ao comprimir " + nome);
+            const size_t m = saida.size() - z.avail_out;
+            Escreve(saida.data(), m);
+            e.comprimido += m;
+        } while (z.avail_out == 0);
+    }
+    e.crc = static_cast<uint32_t>(crc);
+    const bool zip64 = FForcaZip64;
+    if (!zip64 && (e.tamanho >= kMax32 || e.comprimido >= kMax32))
+        throw std::runtime_error("Arquivo grande demais para o zip: " + nome);
+    std::string tamanhos;
+    Poe32(tamanhos, e.crc);
+    Poe32(tamanhos, zip64 ? kMax32 : static_cast<uint32_t>(e.comprimido));
+    Poe32(tamanhos, zip64 ? kMax32 : static_cast<uint32_t>(e.tamanho));
+    std::string extra;
+    Poe64(extra, e.tamanho);
+    Poe64(extra, e.comprimido);
+    auto grava = [&](uint64_t onde, const std::string& bytes) {
+        if (std::fflush(FArquivo) != 0 || fseeko(FArquivo, static_cast<off_t>(onde), SEEK_SET) != 0 ||
+            std::fwrite(bytes.data(), 1, bytes.size(), FArquivo) != bytes.size())
+            throw std::runtime_error("Falha ao gravar \"" + FCaminho + "\": " + std::strerror(errno));
+    };
+    grava(e.deslocamento + 14, tamanhos);
+    if (zip64)
+        grava(e.deslocamento + 30 + nome.size() + 4, extra);
+    if (std::fflush(FArquivo) != 0 || fseeko(FArquivo, 0, SEEK_END) != 0)
+        throw std::runtime_error("Falha ao gravar \"" + FCaminho + "\": " + std::strerror(errno));
+    RegistraCentral(e);
 }
 
 // The entry's central directory record.

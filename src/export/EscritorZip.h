@@ -51,6 +51,10 @@ public:
 
     void AdicionaPasta(const std::string& nome, std::time_t modificado); // nome ends with '/'
     void Adiciona(const std::string& nome, const TDadosComprimidos& dados, std::time_t modificado);
+    // An entry whose bytes come from le (called until it gives 0) and are deflated as they come, so
+    // nothing of it is held in memory; under 4 GiB unless ZIP64 is forced.
+    void AdicionaFluxo(const std::string& nome, const std::function<size_t(char* destino, size_t maximo)>& le,
+                       std::time_t modificado);
     void Fecha(); // central directory and end records; the file is complete only after this
     uint64_t Entradas() const { return FNumEntradas; }
     // Writes every entry with ZIP64 records (for testing readers on small archives).
@@ -66,6 +70,8 @@ private:
     };
     void Escreve(const void* p, size_t n);
     void AdicionaEntrada(Entrada e, std::string_view dados);
+    std::string CabecalhoLocal(const Entrada& e) const;
+    void RegistraCentral(const Entrada& e);
     std::string RegistroCentral(const Entrada& e) const;
 
     std::string FCaminho;

@@ -149,6 +149,9 @@ public:
         : FZip(arquivo), FAgora(std::time(nullptr)), FComRelatorio(comRelatorio) {
         if (FComRelatorio) {
             FCsv = AbreSpool(pastaSpool + "relatorio.csv");
+            const std::string cabecalho = CabecalhoCsv();
+            if (std::fwrite(cabecalho.data(), 1, cabecalho.size(), FCsv) != cabecalho.size())
+                throw std::system_error(errno, std::generic_category(), "arquivo temporário do relatório");
             FManifesto = AbreSpool(pastaSpool + "manifesto");
         }
         // Folder entries first, as zip -r lists them; then the workers take the archive.
@@ -196,13 +199,16 @@ public:
     }
 
     // Relatorio.html, Relatorio.csv and SHA256SUMS (of every file in the archive, as sha256sum -c
-    // reads it); then the archive is closed.
+    // reads it); then the archive is closed. The table and the manifest go from their spool files
+    // into the archive as they are read: they grow with the month, memory does not.
     void Conclui(const TDadosRelatorio* dados) {
         if (FComRelatorio && dados) {
-            std::string manifesto = LeSpool(FManifesto, "");
-            Adiciona("Relatorio.html", RelatorioHtml(*dados), manifesto);
-            Adiciona("Relatorio.csv", LeSpool(FCsv, CabecalhoCsv()), manifesto);
-            Adiciona("SHA256SUMS", OrdenaManifesto(manifesto), manifesto);
+            const std::string html = RelatorioHtml(*dados);
+            Manifesta(Sha256(html), "Relatorio.html");
+            TCompressor compressor;
+            FZip.Adiciona("Relatorio.html", compressor.Comprime(html), FAgora);
+            Manifesta(CopiaSpool(FCsv, "Relatorio.csv"), "Relatorio.csv");
+            CopiaSpool(FManifesto, "SHA256SUMS");
         }
         FZip.Fecha();
     }
@@ -219,42 +225,29 @@ private:
         return f;
     }
 
-    static std::string LeSpool(std::FILE* f, std::string inicio) {
+    void Manifesta(const std::array<uint8_t, 32>& sha, const std::string& nome) {
+        const std::string linha = LinhaManifesto(sha, nome);
+        if (std::fwrite(linha.data(), 1, linha.size(), FManifesto) != linha.size())
+            throw std::system_error(errno, std::generic_category(), "arquivo temporário do relatório");
+    }
+
+    // A spool file as an entry of the archive; its SHA-256.
+    std::array<uint8_t, 32> CopiaSpool(std::FILE* f, const std::string& nome) {
         if (std::fflush(f) != 0 || std::ferror(f))
             throw std::system_error(errno, std::generic_category(), "arquivo temporário do relatório");
-        const long tamanho = std::ftell(f);
         std::rewind(f);
-        const size_t base = inicio.size();
-        inicio.resize(base + static_cast<size_t>(tamanho));
-        if (std::fread(inicio.data() + base, 1, static_cast<size_t>(tamanho), f) !=
-            static_cast<size_t>(tamanho))
-            throw std::runtime_error("Não foi possível reler o arquivo temporário do relatório.");
-        return inicio;
-    }
-
-    // By name, so the same export gives the same manifest whatever order the workers finished in.
-    static std::string OrdenaManifesto(const std::string& texto) {
-        std::vector<std::string_view> linhas;
-        for (size_t i = 0; i < texto.size();) {
-            const size_t fim = texto.find('\n', i);
-            linhas.emplace_back(texto.data() + i, fim - i + 1);
-            i = fim + 1;
-        }
-        std::sort(linhas.begin(), linhas.end(),
-                  [](std::string_view a, std::string_view b) { return a.substr(66) < b.substr(66); });
-        std::string r;
-        r.reserve(texto.size());
-        for (auto l : linhas)
-            r.append(l);
-        return r;
-    }
-
-    // An entry written on this thread (the report), recorded in the manifest.
-    void Adiciona(const std::string& nome, const std::string& conteudo, std::string& manifesto) {
-        if (nome != "SHA256SUMS")
-            manifesto += LinhaManifesto(Sha256(conteudo), nome);
-        TCompressor compressor;
-        FZip.Adiciona(nome, compressor.Comprime(conteudo), FAgora);
+        TSha256 sha;
+        FZip.AdicionaFluxo(
+            nome,
+            [&](char* destino, size_t maximo) {
+                const size_t n = std::fread(destino, 1, maximo, f);
+                if (n == 0 && std::ferror(f))
+                    throw std::runtime_error("Não foi possível reler o arquivo temporário do relatório.");
+                sha.Atualiza({destino, n});
+                return n;
+            },
+            FAgora);
+        return sha.Final();
     }
 
     // On a worker, after the entry is compressed: hash, check, and the report's lines.

@@ -1,6 +1,7 @@
 #include "export/Integridade.h"
 
 #include <cstring>
+#include <stdexcept>
 
 #include <openssl/evp.h>
 #include <pugixml.hpp>
@@ -110,6 +111,30 @@ std::array<uint8_t, 32> Sha256(std::string_view dados) {
     std::array<uint8_t, 32> h{};
     unsigned n = 0;
     if (EVP_Digest(dados.data(), dados.size(), h.data(), &n, EVP_sha256(), nullptr) != 1 || n != h.size())
+        throw std::runtime_error("SHA-256 indisponível");
+    return h;
+}
+
+TSha256::TSha256() : FContexto(EVP_MD_CTX_new()) {
+    if (!FContexto || EVP_DigestInit_ex(FContexto, EVP_sha256(), nullptr) != 1) {
+        EVP_MD_CTX_free(FContexto);
+        throw std::runtime_error("SHA-256 indisponível");
+    }
+}
+
+TSha256::~TSha256() {
+    EVP_MD_CTX_free(FContexto);
+}
+
+void TSha256::Atualiza(std::string_view dados) {
+    if (EVP_DigestUpdate(FContexto, dados.data(), dados.size()) != 1)
+        throw std::runtime_error("SHA-256 indisponível");
+}
+
+std::array<uint8_t, 32> TSha256::Final() {
+    std::array<uint8_t, 32> h{};
+    unsigned n = 0;
+    if (EVP_DigestFinal_ex(FContexto, h.data(), &n) != 1 || n != h.size())
         throw std::runtime_error("SHA-256 indisponível");
     return h;
 }

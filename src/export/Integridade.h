@@ -9,10 +9,26 @@
 
 #include "export/Relatorio.h"
 
+struct evp_md_ctx_st;
+
 namespace trondel {
 
 // SHA-256 of a buffer.
 std::array<uint8_t, 32> Sha256(std::string_view dados);
+
+// SHA-256 of what is given piece by piece.
+class TSha256 {
+public:
+    TSha256();
+    ~TSha256();
+    TSha256(const TSha256&) = delete;
+    TSha256& operator=(const TSha256&) = delete;
+    void Atualiza(std::string_view dados);
+    std::array<uint8_t, 32> Final();
+
+private:
+    ::evp_md_ctx_st* FContexto;
+};
 
 // What the check of one exported file found.
 struct TVerificacaoArquivo {

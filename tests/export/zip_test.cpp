@@ -41,11 +41,28 @@ TEST(EscritorZip, EntriesReadBackWithLibzipAndUnzip) {
             TCompressor c;
             for (const auto& [nome, dados] : conteudo)
                 zip.Adiciona(nome, c.Comprime(dados), std::time(nullptr));
+            // The same again deflated as it is read, in pieces smaller than the writer asks for.
+            for (const auto& [nome, dados] : conteudo) {
+                size_t lidos = 0;
+                zip.AdicionaFluxo(
+                    "fluxo/" + nome,
+                    [&, &dados = dados](char* destino, size_t maximo) {
+                        const size_t n = std::min({maximo, size_t{7777}, dados.size() - lidos});
+                        std::copy_n(dados.data() + lidos, n, destino);
+                        lidos += n;
+                        return n;
+                    },
+                    std::time(nullptr));
+            }
             zip.Fecha();
         }
         auto lido = LeZip(arquivo);
         EXPECT_EQ(lido.at("Emissao Propria/"), "");
         lido.erase("Emissao Propria/");
+        for (const auto& [nome, dados] : conteudo) {
+            EXPECT_EQ(lido["fluxo/" + nome], dados) << nome;
+            lido.erase("fluxo/" + nome);
+        }
         EXPECT_EQ(lido, conteudo);
         EXPECT_TRUE(UnzipTesta(arquivo));
     }
