@@ -169,7 +169,9 @@ void TEscritorZip::AdicionaFluxo(const std::string& nome, const std::function<si
     Escreve(h.data(), h.size());
 
     z_stream z{};
-    if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    // The fastest level: these entries are written after the others, while the user waits, and what
+    // they hold (hashes) hardly compresses anyway.
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("Falha ao iniciar a compressão de " + nome);
     struct Fim {
         z_stream& z;
