@@ -14,9 +14,7 @@
 #include "fiscal/CifraTexto.h"
 #include "framework/TextHelpers.h"
 #include "sefaz/ClienteSoap.h"
-#include "settings/CaminhoWindows.h"
 #include "settings/ConfigSistemaVEK.h"
-#include "settings/ProgramDir.h"
 
 namespace trondel {
 
@@ -33,17 +31,6 @@ long Positivo(const std::string& valor, long def, long maximo) {
         return def;
     const long n = std::stol(t);
     return n >= 1 && n <= maximo ? n : def;
-}
-
-// A path setting of [email] as a path here, read as the [sefaz] ones are; empty when unset.
-std::string CaminhoConfigEmail(const std::string& chave) {
-    const std::string valor = Trim(TConfigSistemaVEK::LerString("email", chave, ""));
-    if (valor.empty())
-        return {};
-    std::string caminho = ConverteCaminhoWindows(valor);
-    if (caminho[0] != '/')
-        caminho = ProgramDir() + caminho;
-    return caminho;
 }
 
 std::string NomeFilial(const TContatoFilial& f) {
@@ -231,15 +218,6 @@ std::string LinhasCrLf(const std::string& texto) {
     return r;
 }
 
-// No text of ours carries the password; libcurl's detail is masked too, should it ever quote it.
-std::string SemSenha(std::string texto, const std::string& senha) {
-    if (senha.empty())
-        return texto;
-    for (auto p = texto.find(senha); p != std::string::npos; p = texto.find(senha, p))
-        texto.replace(p, senha.size(), "***");
-    return texto;
-}
-
 std::string ErroEnvio(CURLcode codigo, const std::string& detalhe, const std::string& servidor,
                       const TContatoFilial& f, const TConfigEmail& config) {
     const std::string mais = detalhe.empty() ? "" : ": " + detalhe;
@@ -345,7 +323,7 @@ TConfigEmail TConfigEmail::DoIni() {
     c.limiteBytes =
         static_cast<uint64_t>(Positivo(TConfigSistemaVEK::LerString("email", "limite_mb", ""), 20, 1L << 20))
         << 20;
-    c.cadeiaCa = CaminhoConfigEmail("cadeia_ca");
+    c.cadeiaCa = TConfigSistemaVEK::LerCaminho("email", "cadeia_ca");
     c.tempoLimiteS = Positivo(TConfigSistemaVEK::LerString("email", "tempo_limite_s", ""), 120, 86400);
     return c;
 }
@@ -455,8 +433,8 @@ TResultadoEnvio EnviaParaContador(const TContatoFilial& filial, const TEnvioCont
 
     const CURLcode codigo = curl_easy_perform(c);
     if (codigo != CURLE_OK)
-        throw EEnvioEmail(
-            ErroEnvio(codigo, SemSenha(SemSenha(erro, senha), filial.senhaEmail), servidor, filial, config));
+        throw EEnvioEmail(ErroEnvio(codigo, SemSegredo(SemSegredo(erro, senha), filial.senhaEmail), servidor,
+                                    filial, config));
 
     TResultadoEnvio r;
     r.anexado = anexa;

@@ -110,16 +110,6 @@ std::string SerieDocumento(const std::string& chave, const std::string& modelo) 
     return digitos.substr(22, 9);
 }
 
-TPastaArquivo PastaDoArquivo(bool cancelamento, const std::string& entradaSaida, const std::string& modelo) {
-    if (entradaSaida != "S")
-        return TPastaArquivo::Terceiros;
-    if (modelo == "65")
-        return cancelamento ? TPastaArquivo::NFCeCancelados : TPastaArquivo::NFCeAutorizados;
-    if (modelo == "59")
-        return cancelamento ? TPastaArquivo::SatCancelados : TPastaArquivo::SatAutorizados;
-    return cancelamento ? TPastaArquivo::NFeCancelados : TPastaArquivo::NFeAutorizados;
-}
-
 TTipoDocumento TipoDocumento(const std::string& entradaSaida, const std::string& modelo) {
     if (entradaSaida != "S")
         return TTipoDocumento::NFeRecebida;
@@ -391,11 +381,18 @@ int EsperaCancelamentoMs() {
     return 30000;
 }
 
-std::string PastaDestinoXml(bool cancelamento, const std::string& entradaSaida, const std::string& modelo) {
+TPastaArquivo PastaDoArquivo(bool cancelamento, const std::string& entradaSaida, const std::string& modelo) {
     if (entradaSaida != "S")
-        return kPastaTerceiros;
-    const std::string tipo = modelo == "65" ? "NFC-e" : modelo == "59" ? "CF-e-SAT" : "NFe";
-    return "Emissao Propria/" + tipo + (cancelamento ? "/Cancelados/" : "/Autorizados/");
+        return TPastaArquivo::Terceiros;
+    if (modelo == "65")
+        return cancelamento ? TPastaArquivo::NFCeCancelados : TPastaArquivo::NFCeAutorizados;
+    if (modelo == "59")
+        return cancelamento ? TPastaArquivo::SatCancelados : TPastaArquivo::SatAutorizados;
+    return cancelamento ? TPastaArquivo::NFeCancelados : TPastaArquivo::NFeAutorizados;
+}
+
+std::string PastaDestinoXml(bool cancelamento, const std::string& entradaSaida, const std::string& modelo) {
+    return PastasLayout()[static_cast<size_t>(PastaDoArquivo(cancelamento, entradaSaida, modelo))];
 }
 
 const std::vector<std::string>& PastasLayout() {

@@ -188,7 +188,8 @@ private:
     std::shared_ptr<IRecuperaCancelamento> FRecupera;
 };
 
-// The folder under the work folder that a file goes to ("/"-separated, ends with "/").
+// The folder of the layout a file goes to, and its path ("/"-separated, ends with "/").
+TPastaArquivo PastaDoArquivo(bool cancelamento, const std::string& entradaSaida, const std::string& modelo);
 std::string PastaDestinoXml(bool cancelamento, const std::string& entradaSaida, const std::string& modelo);
 // The seven folders of the layout.
 const std::vector<std::string>& PastasLayout();

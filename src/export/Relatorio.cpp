@@ -1,6 +1,7 @@
 #include "export/Relatorio.h"
 
 #include "export/ExportacaoXml.h"
+#include "framework/BaseHelper.h"
 
 #include <algorithm>
 #include <charconv>
@@ -99,30 +100,7 @@ void AcrescentaCampoCsv(std::string& s, std::string_view campo) {
 
 // Every text that comes from data goes through here before it reaches the page.
 std::string Html(std::string_view texto) {
-    std::string r;
-    r.reserve(texto.size());
-    for (char c : texto) {
-        switch (c) {
-        case '&':
-            r += "&amp;";
-            break;
-        case '<':
-            r += "&lt;";
-            break;
-        case '>':
-            r += "&gt;";
-            break;
-        case '"':
-            r += "&quot;";
-            break;
-        case '\'':
-            r += "&#39;";
-            break;
-        default:
-            r += c;
-        }
-    }
-    return r;
+    return TBaseHelper::EscapeXML(std::string(texto));
 }
 
 bool SoDigitos(const std::string& s) {

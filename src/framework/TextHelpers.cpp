@@ -97,4 +97,12 @@ std::string Cp1252ParaUtf8(const std::string& texto) {
     return r;
 }
 
+std::string SemSegredo(std::string texto, const std::string& segredo) {
+    if (segredo.empty())
+        return texto;
+    for (auto p = texto.find(segredo); p != std::string::npos; p = texto.find(segredo, p))
+        texto.replace(p, segredo.size(), "***");
+    return texto;
+}
+
 } // namespace trondel

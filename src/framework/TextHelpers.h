@@ -9,6 +9,9 @@ std::string SomenteNumeros(const std::string& text);
 
 // Leading and trailing blanks (space, tab, CR, LF) removed.
 std::string Trim(const std::string& text);
+// The text with every occurrence of segredo masked ("***"): no message of ours carries a password, and
+// a library's detail is masked too, should it ever quote one.
+std::string SemSegredo(std::string texto, const std::string& segredo);
 // The back office's 8-bit text (Windows-1252, of which latin1 is a part) as UTF-8.
 std::string Cp1252ParaUtf8(const std::string& texto);
 // ASCII letters only; 8-bit characters stay as they are.

@@ -18,6 +18,7 @@
 #include "sefaz/ComponenteFiscal.h"
 #include "sefaz/ComponenteInterno.h"
 #include "sefaz/Enderecos.h"
+#include "framework/TextHelpers.h"
 #include "settings/ConfigSistemaVEK.h"
 
 namespace trondel {
@@ -214,15 +215,6 @@ struct LiberaLista {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
-// No text of ours carries the password; libcurl's detail is masked too, should it ever quote it.
-std::string SemSenha(std::string texto, const std::string& senha) {
-    if (senha.empty())
-        return texto;
-    for (auto p = texto.find(senha); p != std::string::npos; p = texto.find(senha, p))
-        texto.replace(p, senha.size(), "***");
-    return texto;
-}
-
 std::string ErroTransporte(CURLcode codigo, const std::string& detalhe, const std::string& url) {
     const std::string onde = " (" + url + ")";
     const std::string mais = detalhe.empty() ? "" : ": " + detalhe;
@@ -364,7 +356,7 @@ std::string TClienteSoap::Chama(const std::string& url, const std::string& servi
 
     const CURLcode codigo = curl_easy_perform(c);
     if (codigo != CURLE_OK)
-        throw EComponenteFiscal(ErroTransporte(codigo, SemSenha(erro, certificado.Senha), url),
+        throw EComponenteFiscal(ErroTransporte(codigo, SemSegredo(erro, certificado.Senha), url),
                                 codigo == CURLE_OPERATION_TIMEDOUT ? EComponenteFiscal::kTempoEsgotado
                                                                    : EComponenteFiscal::kNaoEnviado);
     long http = 0;

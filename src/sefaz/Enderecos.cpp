@@ -6,9 +6,7 @@
 
 #include "framework/TextHelpers.h"
 #include "sefaz/ComponenteFiscal.h"
-#include "settings/CaminhoWindows.h"
 #include "settings/ConfigSistemaVEK.h"
-#include "settings/ProgramDir.h"
 
 namespace trondel {
 
@@ -88,13 +86,7 @@ std::string TEnderecos::Url(const std::string& Autorizador, const std::string& M
 }
 
 std::string CaminhoConfigSefaz(const std::string& chave) {
-    const std::string valor = Trim(TConfigSistemaVEK::LerString("sefaz", chave, ""));
-    if (valor.empty())
-        return {};
-    std::string caminho = ConverteCaminhoWindows(valor);
-    if (caminho[0] != '/')
-        caminho = ProgramDir() + caminho;
-    return caminho;
+    return TConfigSistemaVEK::LerCaminho("sefaz", chave);
 }
 
 std::vector<std::string> CamposTsv(const std::string& linha) {

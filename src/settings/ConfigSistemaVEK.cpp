@@ -9,7 +9,9 @@
 #include "framework/DateTime.h"
 #include "framework/ServicoSincroniaDataNTP.h"
 #include "framework/TextHelpers.h"
+#include "settings/CaminhoWindows.h"
 #include "settings/IdentificacaoServidor.h"
+#include "settings/ProgramDir.h"
 #include "settings/IniFile.h"
 #include "settings/ProgramDir.h"
 
@@ -52,6 +54,16 @@ std::string TConfigSistemaVEK::LerString(const std::string& section, const std::
 
 bool TConfigSistemaVEK::LerBool(const std::string& section, const std::string& key, bool def) {
     return TIniFile(ArquivoIni()).ReadBool(section, key, def);
+}
+
+std::string TConfigSistemaVEK::LerCaminho(const std::string& section, const std::string& key) {
+    const std::string valor = Trim(LerString(section, key, ""));
+    if (valor.empty())
+        return {};
+    std::string caminho = ConverteCaminhoWindows(valor);
+    if (caminho[0] != '/')
+        caminho = ProgramDir() + caminho;
+    return caminho;
 }
 
 std::string TConfigSistemaVEK::CodigoFilial() {

@@ -11,6 +11,9 @@ public:
     static std::string ArquivoIni();
     static std::string LerString(const std::string& section, const std::string& key, const std::string& def);
     static bool LerBool(const std::string& section, const std::string& key, bool def);
+    // A path setting as a path here (Windows form converted, relative to the settings folder); empty
+    // when unset.
+    static std::string LerCaminho(const std::string& section, const std::string& key);
 
     // This installation's branch id as text: [FilialMatriz] CodLogica when usa_fislogica is "1",
     // else the server identification's FilialId (whose load may fail).

@@ -227,13 +227,13 @@ TEST(RelatorioHtml, PaginaCompletaEEscapada) {
     }();
     for (const char* proibido : {"<script", "src=", "href", "url(", "@import", "<ilegível>", "'x'"})
         EXPECT_EQ(lower.find(proibido), std::string::npos) << proibido;
-    EXPECT_NE(h.find("&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; Drogaria &quot;Sul&quot; &amp; Cia"),
+    EXPECT_NE(h.find("&lt;script&gt;alert(&apos;x&apos;)&lt;/script&gt; Drogaria &quot;Sul&quot; &amp; Cia"),
               std::string::npos);
     EXPECT_NE(
         h.find(
             "<code>35240512345678000199650010000000111000000111</code> XML &lt;ilegível&gt; &amp; cortado"),
         std::string::npos);
-    EXPECT_NE(h.find("Série &#39;x&#39; sem &quot;numeração&quot;"), std::string::npos);
+    EXPECT_NE(h.find("Série &apos;x&apos; sem &quot;numeração&quot;"), std::string::npos);
 
     // Count and value per cell, per type, per status and in all.
     const auto celula = [](int64_t q, const char* valor) {
