@@ -52,8 +52,8 @@ std::string Assinatura(const std::string& uri, Rng& rng, std::string* digest = n
            "\"><Transforms><Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
            "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms>"
            "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue>" +
-           valor + "</DigestValue></Reference></SignedInfo><SignatureValue>" +
-           Base64Aleatorio(rng, 344) + "</SignatureValue><KeyInfo><X509Data><X509Certificate>MIIH" +
+           valor + "</DigestValue></Reference></SignedInfo><SignatureValue>" + Base64Aleatorio(rng, 344) +
+           "</SignatureValue><KeyInfo><X509Data><X509Certificate>MIIH" +
            Base64Aleatorio(rng, kTamanhoCertificado) + "</X509Certificate></X509Data></KeyInfo></Signature>";
 }
 
