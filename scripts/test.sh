@@ -25,10 +25,11 @@ run() { # build-dir target cmake-args...
 }
 
 # Everything in the plain build (the programs must build too); only the tests under the sanitizers,
-# at -O1: the sanitizers need no more, and it takes a quarter off their build.
-run build all
+# at -O1: the sanitizers need no more, and it takes a quarter off their build. Both with line tables
+# only (-g1): enough for every stack trace, and a fifth off each build.
+run build all "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 if [ "${TRONDEL_SKIP_SANITIZE:-0}" != 1 ]; then
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run build-asan trondel_tests -DTRONDEL_SANITIZE=ON \
-    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG"
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
 fi
 echo "All tests passed."
