@@ -446,10 +446,9 @@ struct TResultadoFilial {
     std::string resumo;
 };
 
-TResultadoFilial ExportaFilial(const TArgumentos& a, int filialId, SqlConnection& conexao,
-                               const std::shared_ptr<IRecuperaCancelamento>& recupera, std::ostream& out,
-                               std::ostream& err) {
-    TPesquisaDocumentos pesquisa(conexao);
+// The search of one branch as listar and exportar run it; what the listing merged or cut goes to stderr.
+// An order the listing does not know raises std::invalid_argument.
+void Pesquisa(TPesquisaDocumentos& pesquisa, const TArgumentos& a, int filialId, std::ostream& err) {
     if (!a.ordem.empty())
         pesquisa.DefineOrdem(a.ordem);
     TFiltrosPesquisa filtros = a.filtros;
@@ -457,6 +456,13 @@ TResultadoFilial ExportaFilial(const TArgumentos& a, int filialId, SqlConnection
     pesquisa.Pesquisar(filtros);
     if (pesquisa.Perdas().Alguma())
         err << LinhasTerminal(AvisoPerdas(pesquisa.Perdas())) << std::endl;
+}
+
+TResultadoFilial ExportaFilial(const TArgumentos& a, int filialId, SqlConnection& conexao,
+                               const std::shared_ptr<IRecuperaCancelamento>& recupera, std::ostream& out,
+                               std::ostream& err) {
+    TPesquisaDocumentos pesquisa(conexao);
+    Pesquisa(pesquisa, a, filialId, err);
 
     std::set<std::string> vistas;
     for (const auto& chave : a.chaves) {
@@ -466,8 +472,8 @@ TResultadoFilial ExportaFilial(const TArgumentos& a, int filialId, SqlConnection
     }
     TFrenteTerminal frente(out, err, a.destino, isatty(STDERR_FILENO));
     TExportacaoXml::Opcoes o;
-    o.dataInicio = *LeData(filtros.dataInicio);
-    o.dataFim = *LeData(filtros.dataFim);
+    o.dataInicio = *LeData(a.filtros.dataInicio);
+    o.dataFim = *LeData(a.filtros.dataFim);
     o.semConsulta = a.semConsulta;
     o.contaRecuperados = true;
     o.semRelatorio = a.semRelatorio;
@@ -496,7 +502,7 @@ TResultadoFilial ExportaFilial(const TArgumentos& a, int filialId, SqlConnection
     }
     try {
         const auto envio =
-            EnviaParaContador(contato, {saida.destino, filtros.dataInicio, filtros.dataFim, saida.resumo},
+            EnviaParaContador(contato, {saida.destino, a.filtros.dataInicio, a.filtros.dataFim, saida.resumo},
                               TConfigEmail::DoIni());
         out << SemControle(envio.mensagem) << std::endl;
         r.resumo += envio.anexado
@@ -594,17 +600,7 @@ int ExecutaLinhaComando(int argc, char** argv, std::ostream& out, std::ostream& 
 
         if (a.comando == "listar") {
             TPesquisaDocumentos pesquisa(conexao);
-            if (!a.ordem.empty()) {
-                try {
-                    pesquisa.DefineOrdem(a.ordem);
-                } catch (const std::invalid_argument& e) {
-                    err << e.what() << std::endl;
-                    return SaidaErro;
-                }
-            }
-            pesquisa.Pesquisar(a.filtros);
-            if (pesquisa.Perdas().Alguma())
-                err << LinhasTerminal(AvisoPerdas(pesquisa.Perdas())) << std::endl;
+            Pesquisa(pesquisa, a, a.filtros.filialId, err);
             ImprimeListagem(pesquisa.AbreListagem(), a.formato, out);
             return SaidaOk;
         }

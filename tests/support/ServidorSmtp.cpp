@@ -1,10 +1,5 @@
 #include "ServidorSmtp.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,9 +11,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "ProcessoServidor.h"
 #include "ServidorSefaz.h"
-
-extern char** environ;
 
 namespace trondel::test {
 
@@ -161,81 +155,13 @@ ServidorSmtp::ServidorSmtp(ModoSmtp modo, const std::string& usuario, const std:
                                            "--usuario",     usuario,
                                            "--senha",       senha,
                                            "--saida",       FPasta + "/mensagens"};
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    int canal[2];
-    if (pipe2(canal, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe: " + std::string(std::strerror(errno)));
-    const std::string erros = FPasta + "/stderr.txt";
-    posix_spawn_file_actions_t acoes;
-    posix_spawn_file_actions_init(&acoes);
-    posix_spawn_file_actions_adddup2(&acoes, canal[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&acoes, STDERR_FILENO, erros.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    const int e = posix_spawn(&FPid, argv[0], &acoes, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&acoes);
-    close(canal[1]);
-    if (e != 0) {
-        close(canal[0]);
-        fs::remove_all(FPasta);
-        throw std::runtime_error("cannot run " + args[0] + ": " + std::strerror(e));
-    }
-
-    // "porta=N\n" once it listens; end of file means it gave up (the reason is in its stderr)
-    std::string saida;
-    char buf[64];
-    while (saida.find('\n') == std::string::npos) {
-        pollfd pf{canal[0], POLLIN, 0};
-        if (poll(&pf, 1, 60000) <= 0)
-            break;
-        const ssize_t n = read(canal[0], buf, sizeof buf);
-        if (n <= 0)
-            break;
-        saida.append(buf, static_cast<size_t>(n));
-    }
-    close(canal[0]);
-    if (saida.rfind("porta=", 0) == 0)
-        FPorta = std::atoi(saida.c_str() + 6);
-    if (FPorta <= 0) {
-        kill(FPid, SIGKILL);
-        waitpid(FPid, nullptr, 0);
-        std::string motivo;
-        try {
-            motivo = LerArquivoBinario(erros);
-        } catch (const std::exception&) {
-        }
-        fs::remove_all(FPasta);
-        throw std::runtime_error("the mail stand-in did not start: " + motivo);
-    }
+    const ProcessoServidor p = IniciaServidor(args, FPasta, "porta=", "the mail stand-in");
+    FPid = p.pid;
+    FPorta = p.porta;
 }
 
 ServidorSmtp::~ServidorSmtp() {
-    kill(FPid, SIGTERM);
-    // a server that hangs is killed rather than hanging the test
-    int st = 0;
-    bool terminou = false;
-    for (int i = 0; i < 200 && !terminou; ++i) {
-        terminou = waitpid(FPid, &st, WNOHANG) == FPid;
-        if (!terminou)
-            usleep(50000);
-    }
-    if (!terminou) {
-        kill(FPid, SIGKILL);
-        waitpid(FPid, &st, 0);
-    }
-    if (!terminou || !WIFEXITED(st) || WEXITSTATUS(st) != 0) {
-        std::string erros;
-        try {
-            erros = LerArquivoBinario(FPasta + "/stderr.txt");
-        } catch (const std::exception&) {
-        }
-        ADD_FAILURE() << "the mail stand-in did not end cleanly on SIGTERM (status " << st << "):\n" << erros;
-    }
-    std::error_code ec;
-    fs::remove_all(FPasta, ec);
+    EncerraServidor(FPid, FPasta, "the mail stand-in");
 }
 
 std::vector<MensagemSmtp> ServidorSmtp::Mensagens() const {
