@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -116,16 +117,16 @@ void TEscritorZip::Adiciona(const std::string& nome, const TDadosComprimidos& d,
 }
 
 void TEscritorZip::AdicionaEntrada(Entrada e, std::string_view dados) {
-    if (e.nome.size() > 0xFFFF)
-        throw std::runtime_error("Nome longo demais para o arquivo zip: " + e.nome.substr(0, 100));
-    e.deslocamento = FPosicao;
-    const std::string h = CabecalhoLocal(e);
-    Escreve(h.data(), h.size());
+    EscreveCabecalho(e);
     Escreve(dados.data(), dados.size());
     RegistraCentral(e);
 }
 
-std::string TEscritorZip::CabecalhoLocal(const Entrada& e) const {
+// The local header of an entry whose sizes are known; sets its offset.
+void TEscritorZip::EscreveCabecalho(Entrada& e) {
+    if (e.nome.size() > 0xFFFF)
+        throw std::runtime_error("Nome longo demais para o arquivo zip: " + e.nome.substr(0, 100));
+    e.deslocamento = FPosicao;
     const bool zip64 = FForcaZip64 || e.tamanho >= kMax32 || e.comprimido >= kMax32;
     std::string h;
     Poe32(h, 0x04034b50);
@@ -146,7 +147,7 @@ std::string TEscritorZip::CabecalhoLocal(const Entrada& e) const {
         Poe64(h, e.tamanho);
         Poe64(h, e.comprimido);
     }
-    return h;
+    Escreve(h.data(), h.size());
 }
 
 void TEscritorZip::RegistraCentral(const Entrada& e) {
@@ -158,65 +159,76 @@ void TEscritorZip::RegistraCentral(const Entrada& e) {
     ++FNumEntradas;
 }
 
-void TEscritorZip::AdicionaFluxo(const std::string& nome, const std::function<size_t(char*, size_t)>& le,
-                                 std::time_t modificado) {
-    if (nome.size() > 0xFFFF)
-        throw std::runtime_error("Nome longo demais para o arquivo zip: " + nome.substr(0, 100));
-    Entrada e{nome, 0, 0, 0, FPosicao, 8, 0, 0, false};
-    HoraDos(modificado, e.hora, e.data);
-    // The header goes first with what is not known yet as zeros, and is completed at the end.
-    const std::string h = CabecalhoLocal(e);
-    Escreve(h.data(), h.size());
-
-    z_stream z{};
-    // The fastest level: these entries are written after the others, while the user waits, and what
-    // they hold (hashes) hardly compresses anyway.
-    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("Falha ao iniciar a compressão de " + nome);
-    struct Fim {
-        z_stream& z;
-        ~Fim() { deflateEnd(&z); }
-    } fim{z};
-    std::string entrada(1 << 16, '\0'), saida(1 << 16, '\0');
-    uLong crc = crc32(0, nullptr, 0);
-    for (bool ultimo = false; !ultimo;) {
-        const size_t n = le(entrada.data(), entrada.size());
-        ultimo = n == 0;
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(entrada.data()), static_cast<uInt>(n));
-        e.tamanho += n;
-        z.next_in = reinterpret_cast<Bytef*>(entrada.data());
-        z.avail_in = static_cast<uInt>(n);
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(saida.data());
-            z.avail_out = static_cast<uInt>(saida.size());
-            if (deflate(&z, ultimo ? Z_FINISH : Z_NO_FLUSH) == Z_STREAM_ERROR)
-                throw std::runtime_error("Falha ao comprimir " + nome);
-            const size_t m = saida.size() - z.avail_out;
-            Escreve(saida.data(), m);
-            e.comprimido += m;
-        } while (z.avail_out == 0);
+TEntradaDiferida::TEntradaDiferida(const std::string& spool) : FSpool(spool) {
+    FZ = new z_stream{};
+    if (deflateInit2(FZ, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        delete FZ;
+        throw std::runtime_error("Falha ao iniciar a compressão de " + spool);
     }
-    e.crc = static_cast<uint32_t>(crc);
-    const bool zip64 = FForcaZip64;
-    if (!zip64 && (e.tamanho >= kMax32 || e.comprimido >= kMax32))
-        throw std::runtime_error("Arquivo grande demais para o zip: " + nome);
-    std::string tamanhos;
-    Poe32(tamanhos, e.crc);
-    Poe32(tamanhos, zip64 ? kMax32 : static_cast<uint32_t>(e.comprimido));
-    Poe32(tamanhos, zip64 ? kMax32 : static_cast<uint32_t>(e.tamanho));
-    std::string extra;
-    Poe64(extra, e.tamanho);
-    Poe64(extra, e.comprimido);
-    auto grava = [&](uint64_t onde, const std::string& bytes) {
-        if (std::fflush(FArquivo) != 0 || fseeko(FArquivo, static_cast<off_t>(onde), SEEK_SET) != 0 ||
-            std::fwrite(bytes.data(), 1, bytes.size(), FArquivo) != bytes.size())
-            throw std::runtime_error("Falha ao gravar \"" + FCaminho + "\": " + std::strerror(errno));
-    };
-    grava(e.deslocamento + 14, tamanhos);
-    if (zip64)
-        grava(e.deslocamento + 30 + nome.size() + 4, extra);
-    if (std::fflush(FArquivo) != 0 || fseeko(FArquivo, 0, SEEK_END) != 0)
-        throw std::runtime_error("Falha ao gravar \"" + FCaminho + "\": " + std::strerror(errno));
+    FArquivo = std::fopen(spool.c_str(), "w+b");
+    if (!FArquivo) {
+        const int erro = errno;
+        deflateEnd(FZ);
+        delete FZ;
+        throw std::system_error(erro, std::generic_category(), spool);
+    }
+    FCrc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+}
+
+TEntradaDiferida::~TEntradaDiferida() {
+    deflateEnd(FZ);
+    delete FZ;
+    std::fclose(FArquivo);
+}
+
+void TEntradaDiferida::Acrescenta(std::string_view dados) {
+    if (FTerminada)
+        throw std::logic_error("Entrada já gravada no arquivo zip: " + FSpool);
+    FPendente.append(dados);
+    if (FPendente.size() >= (1u << 16))
+        Comprime(false);
+}
+
+void TEntradaDiferida::Comprime(bool fim) {
+    FCrc = static_cast<uint32_t>(
+        crc32(FCrc, reinterpret_cast<const Bytef*>(FPendente.data()), static_cast<uInt>(FPendente.size())));
+    FTamanho += FPendente.size();
+    FZ->next_in = reinterpret_cast<Bytef*>(FPendente.data());
+    FZ->avail_in = static_cast<uInt>(FPendente.size());
+    char saida[1 << 16];
+    do {
+        FZ->next_out = reinterpret_cast<Bytef*>(saida);
+        FZ->avail_out = sizeof saida;
+        if (deflate(FZ, fim ? Z_FINISH : Z_NO_FLUSH) == Z_STREAM_ERROR)
+            throw std::runtime_error("Falha ao comprimir " + FSpool);
+        Grava(saida, sizeof saida - FZ->avail_out);
+    } while (FZ->avail_out == 0);
+    FPendente.clear();
+}
+
+void TEntradaDiferida::Grava(const char* p, size_t n) {
+    if (n && std::fwrite(p, 1, n, FArquivo) != n)
+        throw std::system_error(errno, std::generic_category(), FSpool);
+    FComprimido += n;
+}
+
+void TEscritorZip::AdicionaDiferida(const std::string& nome, TEntradaDiferida& d, std::time_t modificado) {
+    if (!d.FTerminada) {
+        d.Comprime(true);
+        d.FTerminada = true;
+        if (std::fflush(d.FArquivo) != 0)
+            throw std::system_error(errno, std::generic_category(), d.FSpool);
+    }
+    Entrada e{nome, d.FCrc, d.FComprimido, d.FTamanho, 0, 8, 0, 0, false};
+    HoraDos(modificado, e.hora, e.data);
+    EscreveCabecalho(e);
+    std::rewind(d.FArquivo);
+    std::string bloco(1 << 16, '\0');
+    uint64_t copiados = 0;
+    for (size_t n; (n = std::fread(bloco.data(), 1, bloco.size(), d.FArquivo)) > 0; copiados += n)
+        Escreve(bloco.data(), n);
+    if (std::ferror(d.FArquivo) || copiados != d.FComprimido)
+        throw std::runtime_error("Não foi possível reler o arquivo temporário " + d.FSpool);
     RegistraCentral(e);
 }
 

@@ -11,10 +11,12 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 struct libdeflate_compressor;
+struct z_stream_s;
 
 namespace trondel {
 
@@ -39,6 +41,31 @@ private:
     ::libdeflate_compressor* FCompressor;
 };
 
+// An entry built piece by piece while other entries are being written: its bytes are deflated (zlib,
+// fastest level) into a spool file as they come, with their CRC-32, so neither the bytes nor the work
+// of compressing them wait for the entry's turn in the archive. Not thread-safe: callers serialise.
+class TEntradaDiferida {
+public:
+    explicit TEntradaDiferida(const std::string& spool); // creates the spool file; throws std::system_error
+    ~TEntradaDiferida();
+    TEntradaDiferida(const TEntradaDiferida&) = delete;
+    TEntradaDiferida& operator=(const TEntradaDiferida&) = delete;
+    void Acrescenta(std::string_view dados);
+
+private:
+    friend class TEscritorZip;
+    void Comprime(bool fim);
+    void Grava(const char* p, size_t n);
+
+    std::string FSpool;
+    std::FILE* FArquivo = nullptr;
+    ::z_stream_s* FZ = nullptr;
+    std::string FPendente; // bytes not yet deflated: deflating in large pieces costs less
+    uint32_t FCrc = 0;
+    uint64_t FTamanho = 0, FComprimido = 0;
+    bool FTerminada = false;
+};
+
 // Writes a standard ZIP archive entry by entry from data compressed beforehand, so compression can
 // run elsewhere. ZIP64 records are written when sizes, offsets or the entry count need them.
 // Names are stored as given ('/'-separated, relative).
@@ -51,10 +78,8 @@ public:
 
     void AdicionaPasta(const std::string& nome, std::time_t modificado); // nome ends with '/'
     void Adiciona(const std::string& nome, const TDadosComprimidos& dados, std::time_t modificado);
-    // An entry whose bytes come from le (called until it gives 0) and are deflated as they come, so
-    // nothing of it is held in memory; under 4 GiB unless ZIP64 is forced.
-    void AdicionaFluxo(const std::string& nome, const std::function<size_t(char* destino, size_t maximo)>& le,
-                       std::time_t modificado);
+    // The deferred entry, finished and copied from its spool file; nothing may be added to it after.
+    void AdicionaDiferida(const std::string& nome, TEntradaDiferida& entrada, std::time_t modificado);
     void Fecha(); // central directory and end records; the file is complete only after this
     uint64_t Entradas() const { return FNumEntradas; }
     // Writes every entry with ZIP64 records (for testing readers on small archives).
@@ -70,7 +95,7 @@ private:
     };
     void Escreve(const void* p, size_t n);
     void AdicionaEntrada(Entrada e, std::string_view dados);
-    std::string CabecalhoLocal(const Entrada& e) const;
+    void EscreveCabecalho(Entrada& e);
     void RegistraCentral(const Entrada& e);
     std::string RegistroCentral(const Entrada& e) const;
 

@@ -138,11 +138,9 @@ public:
     TExecucao(const std::string& arquivo, const std::string& pastaSpool, bool comRelatorio)
         : FZip(arquivo), FAgora(std::time(nullptr)), FComRelatorio(comRelatorio) {
         if (FComRelatorio) {
-            FCsv = AbreSpool(pastaSpool + "relatorio.csv");
-            const std::string cabecalho = CabecalhoCsv();
-            if (std::fwrite(cabecalho.data(), 1, cabecalho.size(), FCsv) != cabecalho.size())
-                throw std::system_error(errno, std::generic_category(), "arquivo temporário do relatório");
-            FManifesto = AbreSpool(pastaSpool + "manifesto");
+            FCsv = std::make_unique<TEntradaDiferida>(pastaSpool + "relatorio.csv");
+            FManifesto = std::make_unique<TEntradaDiferida>(pastaSpool + "manifesto");
+            AcrescentaCsv(CabecalhoCsv());
         }
         // Folder entries first, as zip -r lists them; then the workers take the archive.
         std::set<std::string> pastas;
@@ -153,12 +151,6 @@ public:
             FZip.AdicionaPasta(p, FAgora);
         FCompactador = std::make_unique<TCompactadorParalelo>(FZip);
     }
-    ~TExecucao() {
-        for (std::FILE* f : {FCsv, FManifesto})
-            if (f)
-                std::fclose(f);
-    }
-
     // The entry folder + key + ".xml" with the stored bytes and CR LF. The listing table is keyed by
     // the key and every row gives at most one file per folder, so no entry name comes twice.
     void GravaXml(const std::string& xml, TInfoArquivo info) {
@@ -189,16 +181,18 @@ public:
     }
 
     // Relatorio.html, Relatorio.csv and SHA256SUMS (of every file in the archive, as sha256sum -c
-    // reads it); then the archive is closed. The table and the manifest go from their spool files
-    // into the archive as they are read: they grow with the month, memory does not.
+    // reads it); then the archive is closed. The table and the manifest were deflated into their spool
+    // files as the workers wrote them: they grow with the month, memory does not, and only their copy
+    // into the archive is left for the end.
     void Conclui(const TDadosRelatorio* dados) {
         if (FComRelatorio && dados) {
             const std::string html = RelatorioHtml(*dados);
             Manifesta(Sha256(html), "Relatorio.html");
             TCompressor compressor;
             FZip.Adiciona("Relatorio.html", compressor.Comprime(html), FAgora);
-            Manifesta(CopiaSpool(FCsv, "Relatorio.csv"), "Relatorio.csv");
-            CopiaSpool(FManifesto, "SHA256SUMS");
+            FZip.AdicionaDiferida("Relatorio.csv", *FCsv, FAgora);
+            Manifesta(FShaCsv.Final(), "Relatorio.csv");
+            FZip.AdicionaDiferida("SHA256SUMS", *FManifesto, FAgora);
         }
         FZip.Fecha();
     }
@@ -208,41 +202,18 @@ private:
         return PastasLayout()[static_cast<size_t>(pasta)] + chave + ".xml";
     }
 
-    static std::FILE* AbreSpool(const std::string& caminho) {
-        std::FILE* f = std::fopen(caminho.c_str(), "w+b");
-        if (!f)
-            throw std::system_error(errno, std::generic_category(), caminho);
-        return f;
-    }
-
     void Manifesta(const std::array<uint8_t, 32>& sha, const std::string& nome) {
-        const std::string linha = LinhaManifesto(sha, nome);
-        if (std::fwrite(linha.data(), 1, linha.size(), FManifesto) != linha.size())
-            throw std::system_error(errno, std::generic_category(), "arquivo temporário do relatório");
+        FManifesto->Acrescenta(LinhaManifesto(sha, nome));
+    }
+    void AcrescentaCsv(const std::string& linha) {
+        FCsv->Acrescenta(linha);
+        FShaCsv.Atualiza(linha);
     }
 
-    // A spool file as an entry of the archive; its SHA-256.
-    std::array<uint8_t, 32> CopiaSpool(std::FILE* f, const std::string& nome) {
-        if (std::fflush(f) != 0 || std::ferror(f))
-            throw std::system_error(errno, std::generic_category(), "arquivo temporário do relatório");
-        std::rewind(f);
-        TSha256 sha;
-        FZip.AdicionaFluxo(
-            nome,
-            [&](char* destino, size_t maximo) {
-                const size_t n = std::fread(destino, 1, maximo, f);
-                if (n == 0 && std::ferror(f))
-                    throw std::runtime_error("Não foi possível reler o arquivo temporário do relatório.");
-                sha.Atualiza({destino, n});
-                return n;
-            },
-            FAgora);
-        return sha.Final();
-    }
-
-    // On a worker, after the entry is compressed: hash, check, and the report's lines.
+    // On a worker, after the entry is compressed: check, and with the report the hash and the lines.
     void Verifica(std::string& dados, const TInfoArquivo& info) {
-        const auto sha = Sha256(dados);
+        // Hashed before the check, which parses the bytes in place.
+        const auto sha = FComRelatorio ? Sha256(dados) : std::array<uint8_t, 32>{};
         auto v = VerificaArquivo(dados, info.pasta, info.chave);
         std::string csv, manifesto;
         if (FComRelatorio) {
@@ -261,10 +232,10 @@ private:
             manifesto = LinhaManifesto(sha, NomeEntrada(info.pasta, info.chave));
         }
         std::lock_guard<std::mutex> lock(FMutex);
-        if (FComRelatorio &&
-            (std::fwrite(csv.data(), 1, csv.size(), FCsv) != csv.size() ||
-             std::fwrite(manifesto.data(), 1, manifesto.size(), FManifesto) != manifesto.size()))
-            throw std::system_error(errno, std::generic_category(), "arquivo temporário do relatório");
+        if (FComRelatorio) {
+            AcrescentaCsv(csv);
+            FManifesto->Acrescenta(manifesto);
+        }
         if (info.autorizado) {
             TTotais& t = FValores[static_cast<size_t>(info.tipo)][static_cast<size_t>(info.situacao)];
             if (v.valorCentavos) {
@@ -282,8 +253,9 @@ private:
     TEscritorZip FZip;
     std::time_t FAgora;
     bool FComRelatorio;
-    std::FILE* FCsv = nullptr;
-    std::FILE* FManifesto = nullptr;
+    // Report table and manifest, deflated as the lines come (under FMutex while the workers run).
+    std::unique_ptr<TEntradaDiferida> FCsv, FManifesto;
+    TSha256 FShaCsv;
     std::unique_ptr<TCompactadorParalelo> FCompactador;
     // Under FMutex: what the workers add.
     std::mutex FMutex;

@@ -1,5 +1,7 @@
 #include <filesystem>
+#include <memory>
 #include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -41,19 +43,19 @@ TEST(EscritorZip, EntriesReadBackWithLibzipAndUnzip) {
             TCompressor c;
             for (const auto& [nome, dados] : conteudo)
                 zip.Adiciona(nome, c.Comprime(dados), std::time(nullptr));
-            // The same again deflated as it is read, in pieces smaller than the writer asks for.
+            // The same again as deferred entries: fed in odd pieces, then copied in (the spools are
+            // filled before the first of them is written, as the export's are).
+            std::vector<std::unique_ptr<TEntradaDiferida>> diferidas;
             for (const auto& [nome, dados] : conteudo) {
-                size_t lidos = 0;
-                zip.AdicionaFluxo(
-                    "fluxo/" + nome,
-                    [&, &dados = dados](char* destino, size_t maximo) {
-                        const size_t n = std::min({maximo, size_t{7777}, dados.size() - lidos});
-                        std::copy_n(dados.data() + lidos, n, destino);
-                        lidos += n;
-                        return n;
-                    },
-                    std::time(nullptr));
+                diferidas.push_back(
+                    std::make_unique<TEntradaDiferida>(pasta.Caminho() + std::to_string(diferidas.size())));
+                for (size_t i = 0; i < dados.size(); i += 7777)
+                    diferidas.back()->Acrescenta(std::string_view(dados).substr(i, 7777));
             }
+            size_t i = 0;
+            for (const auto& item : conteudo)
+                zip.AdicionaDiferida("fluxo/" + item.first, *diferidas[i++], std::time(nullptr));
+            EXPECT_THROW(diferidas[0]->Acrescenta("x"), std::logic_error);
             zip.Fecha();
         }
         auto lido = LeZip(arquivo);
