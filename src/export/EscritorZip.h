@@ -20,7 +20,7 @@ struct z_stream_s;
 
 namespace trondel {
 
-// A file's bytes deflated (raw deflate, level 6) with their CRC-32, ready for the archive.
+// A file's bytes deflated (raw deflate) with their CRC-32, ready for the archive.
 struct TDadosComprimidos {
     uint32_t crc = 0;
     uint64_t tamanho = 0; // uncompressed
