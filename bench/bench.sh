@@ -7,15 +7,22 @@
 #   T_export trondel-cli exportar, end to end (search included), with its peak memory (VmHWM)
 #   T_zip    zip -r -6 of the archive's tree unpacked in a folder (unpacking not timed)
 # and what the user waits: T_export against T_fill + T_zip, and the ratio (T_export - T_fill) / T_zip.
+# With --contra BUILD, the export of this build and of BUILD's trondel-cli (one built from another
+# commit) then run alternately R times (--rodadas, default 10) on the same database: single runs drift
+# by tenths of a second on a shared machine, and a change is judged by the median of paired differences.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 n=50000
 build="$root/build-bench"
+contra=""
+rodadas=10
 while [ $# -gt 0 ]; do
   case $1 in
   --build) build=$(realpath -m "$2"); shift 2 ;;
+  --contra) contra=$(realpath -m "$2"); shift 2 ;;
+  --rodadas) rodadas=$2; shift 2 ;;
   [0-9]*) n=$1; shift ;;
-  *) echo "uso: $0 [N] [--build PASTA]" >&2; exit 2 ;;
+  *) echo "uso: $0 [N] [--build PASTA] [--contra PASTA [--rodadas R]]" >&2; exit 2 ;;
   esac
 done
 
@@ -24,6 +31,11 @@ if [ ! -x "$build/src/cli/trondel-cli" ] || [ ! -x "$build/tools/trondel-demo" ]
   cmake --build "$build" --target trondel-cli trondel-demo -j2 >/dev/null
 fi
 cli="$build/src/cli/trondel-cli"
+outro="$contra/src/cli/trondel-cli"
+if [ -n "$contra" ] && { [ ! -x "$outro" ] || ! [[ $rodadas =~ ^[1-9][0-9]*$ ]]; }; then
+  echo "--contra precisa de uma pasta de compilação com src/cli/trondel-cli e --rodadas de um número" >&2
+  exit 2
+fi
 demo="$build/tools/trondel-demo"
 
 work=$(mktemp -d /tmp/trondel-bench.XXXXXX)
@@ -132,3 +144,32 @@ printf 'arquivo: %s bytes   zip -r -6: %s bytes\n' "$(stat -c %s "$zip")" "$(sta
 awk -v e="$t_export" -v f="$t_fill" -v z="$t_zip" 'BEGIN {
   printf "espera do usuário: T_export = %.2f s   contra T_fill + T_zip = %.2f s\n", e, f + z
   printf "(T_export - T_fill) / T_zip = %.2f\n", (e - f) / z }'
+
+[ -n "$contra" ] || exit 0
+# Whole export processes, this build and the other alternately, on the database above.
+: >"$work/pares"
+for _ in $(seq "$rodadas"); do
+  for lado in este outro; do
+    bin=$cli
+    [ "$lado" = outro ] && bin=$outro
+    rm -f "$work"/out/*.zip
+    t0=$(now)
+    status=0
+    /usr/bin/time -f '%M' -o "$work/hwm" "$bin" "${args[0]}" "${args[1]}" exportar "${args[@]:2}" \
+      --sem-consulta --destino "$work/out" >"$work/export.log" 2>&1 || status=$?
+    [ "$status" = 0 ] || [ "$status" = 4 ] || { cat "$work/export.log" >&2; exit 1; }
+    echo "$lado $(secs "$t0" "$(now)") $(tail -1 "$work/hwm")" >>"$work/pares"
+  done
+done
+awk -v f="$t_fill" '
+  function mediana(v, n,   i, j, t) {
+    for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+    return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+  }
+  $1 == "este" { n++; e[n] = $2; me[n] = $3 }
+  $1 == "outro" { o[n] = $2; mo[n] = $3; d[n] = e[n] - $2 }
+  END {
+    E = mediana(e, n); O = mediana(o, n); D = mediana(d, n)
+    printf "pareado, %d rodadas (medianas): T_export %.2f s contra %.2f s; diferença %+.2f s = %+.1f %% de T_export - T_fill do outro\n", n, E, O, D, 100 * D / (O - f)
+    printf "pico de memória: %d MB contra %d MB\n", mediana(me, n) / 1024, mediana(mo, n) / 1024
+  }' "$work/pares"
