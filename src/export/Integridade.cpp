@@ -108,11 +108,9 @@ void VerificaEvento(pugi::xml_node raiz, const std::string& chave, TVerificacaoA
 } // namespace
 
 std::array<uint8_t, 32> Sha256(std::string_view dados) {
-    std::array<uint8_t, 32> h{};
-    unsigned n = 0;
-    if (EVP_Digest(dados.data(), dados.size(), h.data(), &n, EVP_sha256(), nullptr) != 1 || n != h.size())
-        throw std::runtime_error("SHA-256 indisponível");
-    return h;
+    TSha256 sha;
+    sha.Atualiza(dados);
+    return sha.Final();
 }
 
 TSha256::TSha256() : FContexto(EVP_MD_CTX_new()) {
