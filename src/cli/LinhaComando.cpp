@@ -576,18 +576,15 @@ int ExecutaLinhaComando(int argc, char** argv, std::ostream& out, std::ostream& 
             return ExecutaSefaz(a, out, err);
         SqlConnection& conexao = dm.BancodeDados();
 
-        // As the window at its start: the installation branch's NFC-e service, which the lookups need.
+        // The installation branch's NFC-e service is built only when a listed NFC-e needs a lookup: a
+        // branch that issues no NFC-e has no configuration for it, and the NF-e lookups go without it.
         std::shared_ptr<IRecuperaCancelamento> recupera;
         if (a.comando == "exportar" && !a.semConsulta) {
-            try {
+            recupera = std::make_shared<TRecuperaCancelamentoSefaz>([] {
                 const IFilialNFCePtr filialNFCe =
                     TFilialNFCeDao::GetFilialNFCe(StrToInt(TConfigSistemaVEK::CodigoFilial()));
-                recupera = std::make_shared<TRecuperaCancelamentoSefaz>(
-                    TServicosEmissaoDigitalFactory::CriarServicos(filialNFCe), filialNFCe);
-            } catch (const std::exception& e) {
-                err << "Erro ao conectar ao banco de dados.\n" << LinhasTerminal(e.what()) << std::endl;
-                return SaidaErro;
-            }
+                return TServicoNFCe{TServicosEmissaoDigitalFactory::CriarServicos(filialNFCe), filialNFCe};
+            });
             // A recorded cancellation tells the document-storage add-on.
             IniciarModuloVolmera();
         }
@@ -596,6 +593,17 @@ int ExecutaLinhaComando(int argc, char** argv, std::ostream& out, std::ostream& 
             for (const auto& f : MyFilial(conexao))
                 out << Cp1252ParaUtf8(f.nome) << "\n";
             return SaidaOk;
+        }
+
+        // A branch the list does not offer (missing, deleted, an office) is refused as the window would.
+        if ((a.comando == "listar" || a.comando == "exportar") && !a.todas) {
+            const auto filiais = MyFilial(conexao);
+            if (std::none_of(filiais.begin(), filiais.end(),
+                             [&](const TFilialLista& f) { return f.filialId == a.filtros.filialId; })) {
+                err << "Filial não encontrada: " << a.filtros.filialId << " (veja o comando filiais)."
+                    << std::endl;
+                return SaidaFiltro;
+            }
         }
 
         if (a.comando == "listar") {

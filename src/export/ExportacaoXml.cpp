@@ -532,9 +532,9 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
             TRecuperacao r;
             if (o.semConsulta) {
                 r = {std::nullopt, kMotivoSemConsulta, TDesfechoRecuperacao::SemConsulta};
-            } else if (auto adiada = FRecupera->Adiada(linha)) {
-                // A postponed query costs no wait.
-                r = {std::nullopt, std::move(*adiada), TDesfechoRecuperacao::Adiada};
+            } else if (auto semConsulta = FRecupera->SemConsulta(linha)) {
+                // A query that does not go out costs no wait.
+                r = std::move(*semConsulta);
             } else {
                 FFrente.Situacao("Aguardando " + Segundos(esperaMs) +
                                  " para consultar o cancelamento da nota " + std::to_string(linha.numero) +

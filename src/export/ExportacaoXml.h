@@ -64,6 +64,7 @@ enum class TDesfechoRecuperacao {
     NaoEncontrada, // the authority answered without a cancellation event
     Falhou,        // the lookup failed; motivo carries its message
     Adiada,        // not queried: the authority's query limit (or its 656 block)
+    NaoConsultada, // not queried: what the lookup needs on our side is missing or refused the row
     SemConsulta,   // not queried: the export was asked to skip every lookup
 };
 
@@ -88,8 +89,9 @@ public:
     virtual ~IRecuperaCancelamento() = default;
     // Once at the start of every export that looks documents up.
     virtual void IniciaExportacao() {}
-    // Why the document is not to be queried now (no wait, no lookup); nothing when it may be.
-    virtual std::optional<std::string> Adiada(const TLinhaRecuperacao& linha) {
+    // Why the document is not to be queried now (no wait, no lookup): its outcome (Adiada or
+    // NaoConsultada) with the reason; nothing when it may be.
+    virtual std::optional<TRecuperacao> SemConsulta(const TLinhaRecuperacao& linha) {
         (void)linha;
         return std::nullopt;
     }

@@ -5,12 +5,15 @@
 #include "fiscal/CopiaCancelamento.h"
 #include "fiscal/NotaFiscalExDao.h"
 #include "sefaz/CancelamentoNFe.h"
+#include "sefaz/ComponenteFiscal.h"
 #include "sefaz/LimiteConsultas.h"
 #include "sefaz/NFeUtilHelper.h"
 
 namespace trondel {
 
 namespace {
+
+const std::string kNaoConsultada = "não consultado na SEFAZ: ";
 
 const char* const kMotivo656 =
     "a SEFAZ respondeu 656 (consumo indevido): nenhuma outra nota é consultada nesta exportação";
@@ -24,28 +27,47 @@ std::string Documento(const TLinhaRecuperacao& linha) {
 
 TRecuperaCancelamentoSefaz::TRecuperaCancelamentoSefaz(IServicosEmissaoDigitalPtr servicos,
                                                        IFilialNFCePtr filialNFCe)
-    : FServicos(std::move(servicos)), FFilialNFCe(std::move(filialNFCe)) {}
+    : FServico{std::move(servicos), std::move(filialNFCe)} {}
+
+TRecuperaCancelamentoSefaz::TRecuperaCancelamentoSefaz(std::function<TServicoNFCe()> criaServico)
+    : FCriaServico(std::move(criaServico)) {}
+
+IServicosNFCePtr TRecuperaCancelamentoSefaz::ServicoNFCe() {
+    if (!FServico.servicos && FCriaServico && FErroServico.empty()) {
+        try {
+            FServico = FCriaServico();
+        } catch (const std::exception& e) {
+            FErroServico = e.what();
+        }
+    }
+    const IServicosNFCePtr nfce = FServico.servicos ? FServico.servicos->GetServicosNFCe() : nullptr;
+    if (!nfce && FErroServico.empty())
+        FErroServico = "O serviço de NFC-e da filial da instalação não foi criado.";
+    return nfce;
+}
 
 void TRecuperaCancelamentoSefaz::IniciaExportacao() {
     FBloqueada = false;
     TLimiteConsultas::Reinicia();
 }
 
-std::optional<std::string> TRecuperaCancelamentoSefaz::Adiada(const TLinhaRecuperacao& linha) {
+std::optional<TRecuperacao> TRecuperaCancelamentoSefaz::SemConsulta(const TLinhaRecuperacao& linha) {
     if (FBloqueada)
-        return std::string(TLimiteConsultas::MotivoBloqueio);
+        return TRecuperacao{std::nullopt, TLimiteConsultas::MotivoBloqueio, TDesfechoRecuperacao::Adiada};
     std::string motivo;
     if (!TLimiteConsultas::Permitida(linha.chave, motivo))
-        return motivo;
+        return TRecuperacao{std::nullopt, motivo, TDesfechoRecuperacao::Adiada};
+    if (linha.modelo == "65" && !ServicoNFCe())
+        return TRecuperacao{std::nullopt, kNaoConsultada + FErroServico, TDesfechoRecuperacao::NaoConsultada};
     return std::nullopt;
 }
 
 bool TRecuperaCancelamentoSefaz::ConsultaNFCe(const INotaFiscalExPtr& nota, std::string& protocolo,
                                               std::string& dataHora, std::string& xml, int& status,
                                               std::string& retorno) {
-    const IServicosNFCePtr nfce = FServicos ? FServicos->GetServicosNFCe() : nullptr;
+    const IServicosNFCePtr nfce = ServicoNFCe();
     if (!nfce)
-        throw std::runtime_error("O serviço de NFC-e da filial da instalação não foi criado.");
+        throw std::runtime_error(FErroServico);
     return nfce->ConsultarCancelamentoNFCe(nota->GetAmbienteNfe(), nota->GetChave().Chave, protocolo,
                                            dataHora, xml, status, retorno);
 }
@@ -69,6 +91,13 @@ TRecuperacao TRecuperaCancelamentoSefaz::RecuperaCancelamento(const TLinhaRecupe
     } catch (const EConsultaAdiada& e) {
         // Another run used up the key's queries meanwhile: postponed, not an error.
         return {std::nullopt, e.what(), TDesfechoRecuperacao::Adiada};
+    } catch (const EComponenteFiscal& e) {
+        // Refused before anything went out (our own checks of the row, the certificate, the address):
+        // this document stays without its cancellation, the others are still looked up.
+        if (e.Codigo() != EComponenteFiscal::kNaoEnviado)
+            throw std::runtime_error("Erro ao consultar na SEFAZ o cancelamento da " + Documento(linha) +
+                                     ".\r\nErro original: " + e.what());
+        return {std::nullopt, kNaoConsultada + e.what(), TDesfechoRecuperacao::NaoConsultada};
     } catch (const std::exception& e) {
         throw std::runtime_error("Erro ao consultar na SEFAZ o cancelamento da " + Documento(linha) +
                                  ".\r\nErro original: " + e.what());
@@ -85,11 +114,15 @@ TRecuperacao TRecuperaCancelamentoSefaz::RecuperaCancelamento(const TLinhaRecupe
         std::string adiada;
         if (!enviada && !TLimiteConsultas::Permitida(linha.chave, adiada))
             return {std::nullopt, adiada, TDesfechoRecuperacao::Adiada};
-        if (!status)
+        if (!status) {
+            if (!enviada)
+                return {std::nullopt,
+                        kNaoConsultada + (retorno.empty() ? "o pedido não foi enviado" : retorno),
+                        TDesfechoRecuperacao::NaoConsultada};
             return {std::nullopt,
-                    enviada ? "a consulta à SEFAZ falhou: não veio resposta válida"
-                            : "a consulta à SEFAZ falhou: o pedido não foi enviado",
+                    "a consulta à SEFAZ falhou: " + (retorno.empty() ? "não veio resposta válida" : retorno),
                     TDesfechoRecuperacao::Falhou};
+        }
         // The authority answered, without a cancellation event.
         std::string motivo = "não encontrado na SEFAZ (" + std::to_string(status);
         if (!retorno.empty())
@@ -101,10 +134,13 @@ TRecuperacao TRecuperaCancelamentoSefaz::RecuperaCancelamento(const TLinhaRecupe
         nota->SetProtoCancNFe(protocolo);
         nota->SetDataCancelamento(TNFeUtilHelper::ConverterDataHora(dataHora));
         nota->SetXmlCancNfe(xml);
-        TNotaFiscalExDao::GravarCancelamento(nota, nfce);
+        // A save that stored nothing (the document's row or branch is gone) is no recovery.
+        if (!TNotaFiscalExDao::GravarCancelamento(nota, nfce))
+            return {std::nullopt, "o cancelamento obtido na SEFAZ não foi gravado no banco de dados",
+                    TDesfechoRecuperacao::Falhou};
         if (nfce)
             TNotaFiscalVendaConsumidorHelper::SalvarCopiaCancelamento(
-                nota, FFilialNFCe ? FFilialNFCe->GetCaminhoCopiaSeguranca() : std::string());
+                nota, FServico.filialNFCe ? FServico.filialNFCe->GetCaminhoCopiaSeguranca() : std::string());
         else
             TNotaFiscalExHelper::SalvarCopiaCancelamento(nota);
     } catch (const std::exception& e) {

@@ -350,7 +350,7 @@ TEST_F(LinhaComando, HelpAndVersionNeedNoServer) {
     EXPECT_NE(Roda(dir + "exportar -h").out.find("--chaves"), std::string::npos);
 }
 
-TEST_F(LinhaComando, WithoutLookupsTheMissingCancellationIsListedAndNoServiceIsNeeded) {
+TEST_F(LinhaComando, WithoutLookupsTheMissingCancellationIsListedAndNoWaitIsWaited) {
     db.Admin().Execute("update nota_fiscal set cancelada = 'S' where chave = 'P55AUT'");
     // A long wait that must not be waited.
     GravaArquivo(
@@ -360,14 +360,8 @@ TEST_F(LinhaComando, WithoutLookupsTheMissingCancellationIsListedAndNoServiceIsN
                                  "exportar --filial 2 --de 2024-05-01 --ate 2024-05-31 --tipos nfe "
                                  "--emissao propria --destino '" +
                                  destino.Caminho() + "'";
-    // Without the installation branch's NFC-e configuration there is no service to look up with.
+    // Nor is the installation branch's NFC-e configuration.
     db.Admin().Execute("delete from filial_config_nfce");
-    const auto semServico = Roda(exportar);
-    EXPECT_EQ(semServico.codigo, 1);
-    EXPECT_EQ(semServico.err.rfind("Erro ao conectar ao banco de dados.\n", 0), 0u) << semServico.err;
-    EXPECT_NE(semServico.err.find("NFC-e"), std::string::npos) << semServico.err;
-    EXPECT_TRUE(fs::is_empty(destino.Caminho()));
-
     const auto r = Roda(exportar + " --sem-consulta");
     EXPECT_EQ(r.codigo, 4) << r.err;
     EXPECT_NE(

@@ -361,5 +361,98 @@ TEST_F(Recuperacao, WithoutLookupsTheExportAsksNothingAndListsTheMissingOnes) {
     EXPECT_EQ(Linha("SELECT COUNT(*) FROM xml_nfe_canc"), "0");
 }
 
+// What our own checks refuse before anything is sent leaves that NFC-e unqueried, with the reason; the
+// export goes on with the other documents and the archive is written.
+TEST_F(Recuperacao, AnNFCeRefusedBeforeSendingIsLeftUnqueriedAndTheExportGoesOn) {
+    struct Caso {
+        const char* nome;
+        const char* sql;
+        const char* motivo;
+    };
+    const Caso casos[] = {
+        {"no environment", "UPDATE nota_fiscal SET ambiente_nfe = NULL WHERE nota_fiscal_id = 2",
+         "Ambiente da SEFAZ inválido: 0"},
+        {"a key of 43 digits", "UPDATE nota_fiscal SET chave = LEFT(chave, 43) WHERE nota_fiscal_id = 2",
+         "Chave de acesso inválida"},
+        {"no model-65 address for the authority", "UPDATE nfe_util_uf_ws SET ws_emissao_nfce = 'AM'",
+         "Nenhum endereço de web service"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.Admin().Execute("DELETE FROM nota_fiscal");
+        db.Admin().Execute("DELETE FROM xml_nfe");
+        db.Admin().Execute("DELETE FROM xml_nfe_canc");
+        db.Admin().Execute("UPDATE nfe_util_uf_ws SET ws_emissao_nfce = 'SP'");
+        Documento(1, "55", kChaveNFe, 139);
+        Documento(2, "65", kChaveNFCe, 598);
+        db.Admin().Execute("UPDATE nota_fiscal SET ambiente_nfe = 2");
+        servidor.Resposta(kChaveNFe, kServico,
+                          EnvelopeConsulta(RespostaSefaz("retConsSitNFe-cancelada-1.xml")));
+        db.Admin().Execute(c.sql);
+        fs::remove(Zip());
+
+        const auto saida = Exporta();
+
+        ASSERT_EQ(saida.resultado, TResultadoExportacao::ArquivoGerado);
+        ASSERT_EQ(saida.recuperacoes.size(), 2u);
+        const auto& nfce =
+            saida.recuperacoes[0].modelo == "65" ? saida.recuperacoes[0] : saida.recuperacoes[1];
+        const auto& nfe =
+            saida.recuperacoes[0].modelo == "65" ? saida.recuperacoes[1] : saida.recuperacoes[0];
+        EXPECT_EQ(nfce.desfecho, TDesfechoRecuperacao::NaoConsultada);
+        EXPECT_EQ(nfce.motivo.rfind("não consultado na SEFAZ: ", 0), 0u) << nfce.motivo;
+        EXPECT_NE(nfce.motivo.find(c.motivo), std::string::npos) << nfce.motivo;
+        EXPECT_EQ(nfe.desfecho, TDesfechoRecuperacao::Recuperada) << nfe.motivo;
+        EXPECT_TRUE(saida.Incompleta());
+        EXPECT_EQ(Linha("SELECT COUNT(*) FROM xml_nfe_canc WHERE nota_fiscal_id = 2"), "0");
+        EXPECT_EQ(LeZip(Zip()).count("Emissao Propria/NFe/Cancelados/" + kChaveNFe + ".xml"), 1u);
+    }
+    // Nothing reached the authority for the NFC-e, so nothing counts against its key.
+    int status = 0;
+    EXPECT_EQ(TLimiteConsultas::Consultas(kChaveNFCe, status), 0);
+}
+
+// A service that cannot be built (the installation's branch issues no NFC-e) costs the NF-e nothing.
+TEST_F(Recuperacao, WithoutTheNFCeServiceOnlyTheNFCeGoesUnqueried) {
+    Documento(1, "55", kChaveNFe, 139);
+    Documento(2, "65", kChaveNFCe, 598);
+    db.Admin().Execute("UPDATE nota_fiscal SET ambiente_nfe = 2");
+    db.Admin().Execute("DELETE FROM filial_config_nfce");
+    servidor.Resposta(kChaveNFe, kServico, EnvelopeConsulta(RespostaSefaz("retConsSitNFe-cancelada-1.xml")));
+    int criados = 0;
+    auto recupera = std::make_shared<TRecuperaCancelamentoSefaz>([&] {
+        ++criados;
+        const IFilialNFCePtr filialNFCe = TFilialNFCeDao::GetFilialNFCe(12);
+        return TServicoNFCe{TServicosEmissaoDigitalFactory::CriarServicos(filialNFCe), filialNFCe};
+    });
+    TPesquisaDocumentos pesquisa(dmGerente().BancodeDados());
+    TFiltrosPesquisa f;
+    f.filialId = 12;
+    f.dataInicio = "01/03/2024";
+    f.dataFim = "31/03/2024";
+    pesquisa.Pesquisar(f);
+    TExportacaoXml::Opcoes o;
+    o.pastaPrograma = folder.string();
+    o.dataInicio = TDateTime::EncodeDate(2024, 3, 1);
+    o.dataFim = TDateTime::EncodeDate(2024, 3, 31);
+
+    const auto saida = TExportacaoXml(pesquisa, frente, recupera).GeraZip(false, o);
+
+    ASSERT_EQ(saida.resultado, TResultadoExportacao::ArquivoGerado);
+    EXPECT_EQ(criados, 1);
+    ASSERT_EQ(saida.recuperacoes.size(), 2u);
+    for (const auto& r : saida.recuperacoes) {
+        if (r.modelo == "65") {
+            EXPECT_EQ(r.desfecho, TDesfechoRecuperacao::NaoConsultada);
+            EXPECT_NE(r.motivo.find("NFC-e"), std::string::npos) << r.motivo;
+        } else {
+            EXPECT_EQ(r.desfecho, TDesfechoRecuperacao::Recuperada) << r.motivo;
+        }
+    }
+    // Not queried costs no wait.
+    EXPECT_EQ(user->Count("wait"), 1u);
+    EXPECT_EQ(servidor.UltimoPedido(kChaveNFCe, kServico), "");
+}
+
 } // namespace
 } // namespace trondel::test
