@@ -8,9 +8,17 @@
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include <cerrno>
+#include <cctype>
+
 #include <curl/curl.h>
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/pkcs12.h>
 #include <openssl/provider.h>
 #include <openssl/x509.h>
 #include <pugixml.hpp>
@@ -79,23 +87,56 @@ std::string PrefixoDeclarado(const char* nome) {
     return nome[5] == ':' ? nome + 6 : "";
 }
 
-// Prefixes used in the subtree whose declaration lies outside it.
-void Emprestados(pugi::xml_node n, std::vector<std::string> proprios, std::vector<std::string>& faltam) {
-    for (auto a : n.attributes())
-        if (Declaracao(a.name()))
-            proprios.push_back(PrefixoDeclarado(a.name()));
+// Prefixes used in the subtree of raiz whose declaration lies outside it, in order of first use.
+// Walked without recursion and with the scope's declarations counted by prefix, so neither depth
+// nor the number of declarations makes it costly.
+std::vector<std::string> Emprestados(pugi::xml_node raiz) {
+    std::vector<std::string> faltam;
+    std::unordered_set<std::string> jaFaltam;
+    std::unordered_map<std::string, int> emEscopo;
     auto usa = [&](const std::string& p) {
-        if (p != "xml" && std::find(proprios.begin(), proprios.end(), p) == proprios.end() &&
-            std::find(faltam.begin(), faltam.end(), p) == faltam.end())
+        if (p != "xml" && emEscopo[p] == 0 && jaFaltam.insert(p).second)
             faltam.push_back(p);
     };
-    usa(Prefixo(n.name()));
-    for (auto a : n.attributes())
-        if (!Declaracao(a.name()) && std::strchr(a.name(), ':'))
-            usa(Prefixo(a.name()));
-    for (auto c : n.children())
-        if (c.type() == pugi::node_element)
-            Emprestados(c, proprios, faltam);
+    auto entra = [&](pugi::xml_node n) {
+        for (auto a : n.attributes())
+            if (Declaracao(a.name()))
+                ++emEscopo[PrefixoDeclarado(a.name())];
+        usa(Prefixo(n.name()));
+        for (auto a : n.attributes())
+            if (!Declaracao(a.name()) && std::strchr(a.name(), ':'))
+                usa(Prefixo(a.name()));
+    };
+    auto sai = [&](pugi::xml_node n) {
+        for (auto a : n.attributes())
+            if (Declaracao(a.name()))
+                --emEscopo[PrefixoDeclarado(a.name())];
+    };
+    auto elementoDesde = [](pugi::xml_node n) {
+        while (n && n.type() != pugi::node_element)
+            n = n.next_sibling();
+        return n;
+    };
+    pugi::xml_node n = raiz;
+    entra(n);
+    for (;;) {
+        if (const auto filho = elementoDesde(n.first_child())) {
+            n = filho;
+            entra(n);
+            continue;
+        }
+        for (;;) {
+            sai(n);
+            if (n == raiz)
+                return faltam;
+            if (const auto irmao = elementoDesde(n.next_sibling())) {
+                n = irmao;
+                entra(n);
+                break;
+            }
+            n = n.parent();
+        }
+    }
 }
 
 std::string EscapaAtributo(const std::string& s) {
@@ -179,6 +220,206 @@ std::string TextoFalhaDe(const std::string& resposta) {
     return {};
 }
 
+// ---- what a reply is written in: the document goes on as UTF-8, whatever cuts events out of it
+
+enum class Codificacao { Utf8, Latin1, Cp1252, Ascii, Outra };
+
+Codificacao CodificacaoDe(std::string nome) {
+    std::transform(nome.begin(), nome.end(), nome.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (nome == "utf-8" || nome == "utf8")
+        return Codificacao::Utf8;
+    if (nome == "iso-8859-1" || nome == "iso8859-1" || nome == "iso_8859-1" || nome == "latin1" ||
+        nome == "latin-1")
+        return Codificacao::Latin1;
+    if (nome == "windows-1252" || nome == "cp1252")
+        return Codificacao::Cp1252;
+    if (nome == "us-ascii" || nome == "ascii")
+        return Codificacao::Ascii;
+    return Codificacao::Outra;
+}
+
+// Where the encoding named by the XML declaration at the text's start lies, [inicio, fim); both
+// npos when there is no declaration or it names none.
+void EncodingDeclarado(const std::string& s, std::size_t inicio, std::size_t& valor, std::size_t& fimValor) {
+    valor = fimValor = std::string::npos;
+    if (s.compare(inicio, 5, "<?xml") != 0 || inicio + 5 >= s.size() ||
+        !std::isspace(static_cast<unsigned char>(s[inicio + 5])))
+        return;
+    const std::size_t fim = s.find("?>", inicio);
+    std::size_t p = s.find("encoding", inicio);
+    if (fim == std::string::npos || p == std::string::npos || p > fim)
+        return;
+    p += 8;
+    while (p < fim && std::isspace(static_cast<unsigned char>(s[p])))
+        ++p;
+    if (p >= fim || s[p] != '=')
+        return;
+    ++p;
+    while (p < fim && std::isspace(static_cast<unsigned char>(s[p])))
+        ++p;
+    if (p >= fim || (s[p] != '"' && s[p] != '\''))
+        return;
+    const std::size_t f = s.find(s[p], p + 1);
+    if (f == std::string::npos || f > fim)
+        return;
+    valor = p + 1;
+    fimValor = f;
+}
+
+// The charset parameter of an HTTP Content-Type, empty when it has none.
+std::string CharsetDe(const std::string& tipoConteudo) {
+    std::string minusculo = tipoConteudo;
+    std::transform(minusculo.begin(), minusculo.end(), minusculo.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    std::size_t p = minusculo.find("charset=");
+    if (p == std::string::npos)
+        return {};
+    p += 8;
+    std::size_t f = minusculo.find_first_of("; \t", p);
+    std::string valor = minusculo.substr(p, f == std::string::npos ? std::string::npos : f - p);
+    if (valor.size() >= 2 && (valor.front() == '"' || valor.front() == '\''))
+        valor = valor.substr(1, valor.size() - 2);
+    return valor;
+}
+
+// Where the text stops being UTF-8 (or holds NUL, which no XML document may); npos when it does not.
+std::size_t ForaDeUtf8(const std::string& s) {
+    const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned c = b[i];
+        if (c == 0)
+            return i;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t mais = 0;
+        unsigned cp = 0, minimo = 0;
+        if ((c & 0xE0) == 0xC0) {
+            mais = 1, cp = c & 0x1F, minimo = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            mais = 2, cp = c & 0x0F, minimo = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            mais = 3, cp = c & 0x07, minimo = 0x10000;
+        } else {
+            return i;
+        }
+        if (i + mais >= n)
+            return i;
+        for (std::size_t k = 1; k <= mais; ++k) {
+            if ((b[i + k] & 0xC0) != 0x80)
+                return i;
+            cp = (cp << 6) | (b[i + k] & 0x3F);
+        }
+        if (cp < minimo || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return i;
+        i += mais + 1;
+    }
+    return std::string::npos;
+}
+
+void AcrescentaUtf8(std::string& r, unsigned cp) {
+    if (cp < 0x80) {
+        r += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        r += static_cast<char>(0xC0 | (cp >> 6));
+        r += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        r += static_cast<char>(0xE0 | (cp >> 12));
+        r += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        r += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// windows-1252 from 0x80 to 0x9F; 0 where it defines no character.
+constexpr unsigned kCp1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                  0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// The reply as UTF-8. The encoding is the one its XML declaration names, else the HTTP
+// Content-Type's charset, else UTF-8; a single-byte one we know is converted and the declaration
+// made to say UTF-8. EComponenteFiscal (5017) for any other encoding and for bytes that are not
+// what the encoding says.
+std::string EmUtf8(const std::string& resposta, const std::string& tipoConteudo, const std::string& onde) {
+    std::size_t inicio = 0;
+    std::string nome;
+    if (resposta.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        inicio = 3;
+        nome = "UTF-8";
+    } else if (resposta.compare(0, 2, "\xFE\xFF") == 0 || resposta.compare(0, 2, "\xFF\xFE") == 0) {
+        nome = "UTF-16";
+    }
+    std::size_t valor = 0, fimValor = 0;
+    EncodingDeclarado(resposta, inicio, valor, fimValor);
+    if (nome.empty())
+        nome =
+            valor != std::string::npos ? resposta.substr(valor, fimValor - valor) : CharsetDe(tipoConteudo);
+    if (nome.empty())
+        nome = "UTF-8";
+    const Codificacao codificacao = CodificacaoDe(nome);
+    if (codificacao == Codificacao::Outra)
+        throw EComponenteFiscal("A resposta da SEFAZ está na codificação " + nome + ", que não é aceita" +
+                                    onde,
+                                EComponenteFiscal::kRespostaIlegivel);
+    if (codificacao == Codificacao::Utf8) {
+        const std::size_t erro = ForaDeUtf8(resposta);
+        if (erro != std::string::npos)
+            throw EComponenteFiscal("A resposta da SEFAZ não é UTF-8 válido (byte " + std::to_string(erro) +
+                                        ")" + onde,
+                                    EComponenteFiscal::kRespostaIlegivel);
+        return resposta;
+    }
+
+    std::string r;
+    r.reserve(resposta.size() + resposta.size() / 8);
+    for (std::size_t i = 0; i < resposta.size(); ++i) {
+        const auto c = static_cast<unsigned char>(resposta[i]);
+        if (i == valor) { // the declaration now tells the truth
+            r += "UTF-8";
+            i = fimValor - 1;
+            continue;
+        }
+        unsigned cp = c;
+        if (c == 0 || (c >= 0x80 && codificacao == Codificacao::Ascii) ||
+            (c >= 0x80 && c < 0xA0 && codificacao == Codificacao::Cp1252 && (cp = kCp1252[c - 0x80]) == 0))
+            throw EComponenteFiscal("A resposta da SEFAZ tem um byte que não é " + nome + " (byte " +
+                                        std::to_string(i) + ")" + onde,
+                                    EComponenteFiscal::kRespostaIlegivel);
+        AcrescentaUtf8(r, cp);
+    }
+    return r;
+}
+
+// No DOCTYPE (the authority never sends one, and the entities it could declare would not survive
+// the event being cut out as bytes) and no nesting deeper than any reply has. Walked without
+// recursion.
+void VerificaEstrutura(const pugi::xml_document& doc, const std::string& onde) {
+    int profundidade = 0;
+    for (pugi::xml_node n = doc.first_child(); n;) {
+        if (n.type() == pugi::node_doctype)
+            throw EComponenteFiscal("A resposta da SEFAZ traz uma declaração DOCTYPE, que a SEFAZ não usa" +
+                                        onde,
+                                    EComponenteFiscal::kRespostaIlegivel);
+        if (const auto filho = n.first_child()) {
+            if (++profundidade > TClienteSoap::kProfundidadeMaxima)
+                throw EComponenteFiscal("A resposta da SEFAZ tem elementos aninhados em mais de " +
+                                            std::to_string(TClienteSoap::kProfundidadeMaxima) + " níveis" +
+                                            onde,
+                                        EComponenteFiscal::kRespostaIlegivel);
+            n = filho;
+            continue;
+        }
+        while (n && !n.next_sibling()) {
+            n = n.parent();
+            --profundidade;
+        }
+        if (n)
+            n = n.next_sibling();
+    }
+}
+
 // ---- transport
 
 std::once_flag curlIniciado;
@@ -203,9 +444,109 @@ std::string ArquivoCaSistema() {
     return X509_get_default_cert_file();
 }
 
+struct TRecebido {
+    std::string Texto;
+    bool Excedeu = false;
+};
+
+// Stops the transfer once the reply passes the cap, so neither memory nor time follow its size.
 std::size_t Acumula(char* dados, std::size_t tamanho, std::size_t n, void* destino) {
-    static_cast<std::string*>(destino)->append(dados, tamanho * n);
+    auto& recebido = *static_cast<TRecebido*>(destino);
+    if (recebido.Texto.size() + tamanho * n > TClienteSoap::kTamanhoMaximo) {
+        recebido.Excedeu = true;
+        return 0;
+    }
+    recebido.Texto.append(dados, tamanho * n);
     return tamanho * n;
+}
+
+struct LiberaPkcs12 {
+    void operator()(PKCS12* p) const { PKCS12_free(p); }
+};
+
+// The client certificate opened before curl gets it, so one that does not open is named for what
+// it is rather than as a failed handshake. Nothing has gone out yet.
+void VerificaCertificado(const TCertificadoCliente& c, const std::string& onde) {
+    CarregaProvedoresOpenSSL();
+    auto falha = [&](const std::string& causa) {
+        ERR_clear_error();
+        return EComponenteFiscal("O certificado digital da filial não pôde ser usado: " + causa + onde,
+                                 EComponenteFiscal::kNaoEnviado);
+    };
+    BIO* bio = BIO_new_mem_buf(c.Pkcs12.data(), static_cast<int>(c.Pkcs12.size()));
+    std::unique_ptr<PKCS12, LiberaPkcs12> p12(bio ? d2i_PKCS12_bio(bio, nullptr) : nullptr);
+    BIO_free(bio);
+    if (!p12)
+        throw falha("o arquivo não é PKCS#12 (.pfx)");
+    // An empty password may have been written as none at all.
+    const char* senha = c.Senha.c_str();
+    if (PKCS12_mac_present(p12.get())) {
+        bool confere = PKCS12_verify_mac(p12.get(), senha, static_cast<int>(c.Senha.size())) == 1;
+        if (!confere && c.Senha.empty() && PKCS12_verify_mac(p12.get(), nullptr, 0) == 1) {
+            confere = true;
+            senha = nullptr;
+        }
+        if (!confere)
+            throw falha("senha do certificado inválida");
+    }
+    EVP_PKEY* chave = nullptr;
+    X509* cert = nullptr;
+    STACK_OF(X509)* cadeia = nullptr;
+    const bool aberto = PKCS12_parse(p12.get(), senha, &chave, &cert, &cadeia) == 1;
+    const unsigned long erro = ERR_peek_last_error();
+    const bool completo = chave && cert;
+    EVP_PKEY_free(chave);
+    X509_free(cert);
+    sk_X509_pop_free(cadeia, X509_free);
+    if (!aberto) {
+        const char* razao = erro ? ERR_reason_error_string(erro) : nullptr;
+        throw falha(std::string("o arquivo não abre") + (razao ? " (" + std::string(razao) + ")" : ""));
+    }
+    if (!completo)
+        throw falha("o arquivo não traz o certificado com a sua chave privada");
+    ERR_clear_error();
+}
+
+// "host:porta" of the URL, for messages; empty when it cannot be read.
+std::string HostPorta(const std::string& url) {
+    std::string r;
+    CURLU* u = curl_url();
+    char* host = nullptr;
+    char* porta = nullptr;
+    if (u && curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_PORT, &porta, CURLU_DEFAULT_PORT) == CURLUE_OK)
+        r = std::string(host) + ":" + porta;
+    curl_free(host);
+    curl_free(porta);
+    curl_url_cleanup(u);
+    return r;
+}
+
+// Whether the failure came before any of the request could have left: then the authority never
+// saw it. Past the connection and handshake, only a transfer that wrote nothing is sure of it.
+bool NadaEnviado(CURLcode codigo, CURL* c) {
+    switch (codigo) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+        return true;
+    case CURLE_OPERATION_TIMEDOUT:
+        return false;
+    default: {
+        long enviado = 0;
+        return curl_easy_getinfo(c, CURLINFO_REQUEST_SIZE, &enviado) == CURLE_OK && enviado == 0;
+    }
+    }
 }
 
 struct LiberaCurl {
@@ -215,17 +556,23 @@ struct LiberaLista {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
-std::string ErroTransporte(CURLcode codigo, const std::string& detalhe, const std::string& url) {
+std::string ErroTransporte(CURLcode codigo, int erroSistema, const std::string& detalhe,
+                           const std::string& url) {
     const std::string onde = " (" + url + ")";
     const std::string mais = detalhe.empty() ? "" : ": " + detalhe;
+    const std::string hostPorta = HostPorta(url);
     switch (codigo) {
     case CURLE_OPERATION_TIMEDOUT:
         return "Tempo esgotado esperando a SEFAZ" + onde;
     case CURLE_COULDNT_RESOLVE_HOST:
+        return "Endereço da SEFAZ não encontrado: nome " + hostPorta.substr(0, hostPorta.rfind(':')) +
+               " desconhecido" + onde;
     case CURLE_COULDNT_RESOLVE_PROXY:
-        return "Endereço da SEFAZ não encontrado" + onde;
+        return "Endereço do proxy não encontrado" + onde + mais;
     case CURLE_COULDNT_CONNECT:
-        return "Não foi possível conectar à SEFAZ" + onde + mais;
+        if (erroSistema == ECONNREFUSED)
+            return "Não foi possível conectar à SEFAZ: conexão recusada por " + hostPorta + onde;
+        return "Não foi possível conectar à SEFAZ em " + hostPorta + onde + mais;
     case CURLE_PEER_FAILED_VERIFICATION:
         return "O certificado do servidor da SEFAZ não é confiável" + onde + mais +
                " (a cadeia ICP-Brasil é indicada em [sefaz] cadeia_ca)";
@@ -332,7 +679,8 @@ std::string TClienteSoap::Chama(const std::string& url, const std::string& servi
     curl_blob certBlob{const_cast<char*>(certificado.Pkcs12.data()), certificado.Pkcs12.size(),
                        CURL_BLOB_COPY};
     curl_blob caBlob{const_cast<char*>(cadeia.data()), cadeia.size(), CURL_BLOB_COPY};
-    std::string resposta;
+    VerificaCertificado(certificado, " (" + url + ")");
+    TRecebido recebido;
     char erro[CURL_ERROR_SIZE] = {};
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
@@ -344,7 +692,8 @@ std::string TClienteSoap::Chama(const std::string& url, const std::string& servi
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(envelope.size()));
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, cabecalhos.get());
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Acumula);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &resposta);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &recebido);
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(TClienteSoap::kTamanhoMaximo));
     curl_easy_setopt(c, CURLOPT_TIMEOUT, FConfig.TempoLimiteS);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, std::min(10L, FConfig.TempoLimiteS));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -355,10 +704,23 @@ std::string TClienteSoap::Chama(const std::string& url, const std::string& servi
     curl_easy_setopt(c, CURLOPT_KEYPASSWD, certificado.Senha.c_str());
 
     const CURLcode codigo = curl_easy_perform(c);
-    if (codigo != CURLE_OK)
-        throw EComponenteFiscal(ErroTransporte(codigo, SemSegredo(erro, certificado.Senha), url),
-                                codigo == CURLE_OPERATION_TIMEDOUT ? EComponenteFiscal::kTempoEsgotado
-                                                                   : EComponenteFiscal::kNaoEnviado);
+    if (recebido.Excedeu || codigo == CURLE_FILESIZE_EXCEEDED)
+        throw EComponenteFiscal("A resposta da SEFAZ passa de " + std::to_string(kTamanhoMaximo >> 20) +
+                                    " MiB e foi recusada (" + url + ")",
+                                EComponenteFiscal::kRespostaIlegivel);
+    if (codigo != CURLE_OK) {
+        long erroSistema = 0;
+        curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &erroSistema);
+        throw EComponenteFiscal(
+            ErroTransporte(codigo, static_cast<int>(erroSistema), SemSegredo(erro, certificado.Senha), url),
+            codigo == CURLE_OPERATION_TIMEDOUT ? EComponenteFiscal::kTempoEsgotado
+            : NadaEnviado(codigo, c)           ? EComponenteFiscal::kNaoEnviado
+                                               : EComponenteFiscal::kSemResposta);
+    }
+    const std::string& resposta = recebido.Texto;
+    const char* tipo = nullptr;
+    curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &tipo);
+    const std::string tipoConteudo = tipo ? tipo : "";
     long http = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &http);
     if (http >= 400) {
@@ -370,18 +732,20 @@ std::string TClienteSoap::Chama(const std::string& url, const std::string& servi
     if (resposta.find_first_not_of(" \t\r\n") == std::string::npos)
         throw EComponenteFiscal("A SEFAZ não devolveu resposta (" + url + ")",
                                 EComponenteFiscal::kSemResposta);
-    return ConteudoResultado(resposta, servico, url);
+    return ConteudoResultado(resposta, servico, url, tipoConteudo);
 }
 
-std::string TClienteSoap::ConteudoResultado(const std::string& resposta, const std::string& servico,
-                                            const std::string& local) {
+std::string TClienteSoap::ConteudoResultado(const std::string& recebida, const std::string& servico,
+                                            const std::string& local, const std::string& tipoConteudo) {
     const std::string onde = " (" + local + ")";
+    const std::string resposta = EmUtf8(recebida, tipoConteudo, onde);
     pugi::xml_document doc;
-    const auto lido =
-        doc.load_buffer(resposta.data(), resposta.size(), pugi::parse_default, pugi::encoding_utf8);
+    const auto lido = doc.load_buffer(resposta.data(), resposta.size(),
+                                      pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);
     if (!lido)
         throw EComponenteFiscal("A resposta da SEFAZ não é XML válido" + onde + ": " + lido.description(),
                                 EComponenteFiscal::kRespostaIlegivel);
+    VerificaEstrutura(doc, onde);
     const auto envelope = doc.document_element();
     const std::string nsSoap = NamespaceDe(envelope);
     if (Local(envelope.name()) != "Envelope" || (nsSoap != kSoap12 && nsSoap != kSoap11))
@@ -440,10 +804,8 @@ std::string componente::ElementoIsolado(const std::string& texto, pugi::xml_node
         return {};
     }
 
-    std::vector<std::string> faltam;
-    Emprestados(elemento, {}, faltam);
     std::string declaracoes;
-    for (const auto& prefixo : faltam) {
+    for (const auto& prefixo : Emprestados(elemento)) {
         const std::string uri = NamespaceEm(elemento.parent(), prefixo);
         if (uri.empty())
             continue; // no namespace outside either

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace trondel {
@@ -25,16 +26,25 @@ class TClienteSoap {
 public:
     explicit TClienteSoap(TConfigSoap config);
 
+    // No real reply comes near these; anything beyond is refused as unreadable (5017). The size is
+    // checked while the reply arrives.
+    static constexpr std::size_t kTamanhoMaximo = std::size_t(4) << 20;
+    static constexpr int kProfundidadeMaxima = 200;
+
     // Posts dados (a document without XML declaration) inside nfeDadosMsg of the service's
     // namespace and gives back the reply document: the first element inside nfeResultMsg, as the
-    // bytes received, with any namespace declarations it borrowed from the envelope added to its
-    // start tag so it stands alone.
+    // bytes received (in UTF-8, see ConteudoResultado), with any namespace declarations it borrowed
+    // from the envelope added to its start tag so it stands alone.
     std::string Chama(const std::string& url, const std::string& servico, const std::string& metodo,
                       const std::string& dados, const TCertificadoCliente& certificado) const;
 
-    // The reply document of a SOAP reply text, as Chama gives it. local names the URL in messages.
+    // The reply document of a SOAP reply text, as Chama gives it. local names the URL in messages;
+    // tipoConteudo is the HTTP Content-Type, whose charset counts when the XML declaration names
+    // no encoding. A reply in ISO-8859-1, windows-1252 or US-ASCII comes back converted to UTF-8;
+    // another encoding, bytes that are not the encoding's, a DOCTYPE or nesting deeper than
+    // kProfundidadeMaxima are refused as unreadable (5017).
     static std::string ConteudoResultado(const std::string& resposta, const std::string& servico,
-                                         const std::string& local);
+                                         const std::string& local, const std::string& tipoConteudo = {});
 
     static std::string NamespaceServico(const std::string& servico); // ".../nfe/wsdl/" + servico
 

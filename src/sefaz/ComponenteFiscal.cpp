@@ -256,16 +256,18 @@ public:
         std::string motivo;
         if (!TLimiteConsultas::Permitida(ChaveNFe, motivo))
             throw EConsultaAdiada(motivo);
-        int status = 0;
+        // Logged before it goes, so a run that dies on the way still counts it; what may have reached
+        // the authority without an answer stays counted too.
+        const auto consulta = TLimiteConsultas::Registra(ChaveNFe);
         try {
             MsgRetWS = cliente.Chama(url, servico, "nfeConsultaNF", MsgDados, certificado);
-            status = LerStatus(MsgRetWS, "retConsSitNFe", url, Msg);
-        } catch (const EComponenteFiscal&) {
-            // Sent, but no status came back: it still counts against the key's limit.
-            TLimiteConsultas::Registra(ChaveNFe, 0);
+        } catch (const EComponenteFiscal& e) {
+            if (e.Codigo() == EComponenteFiscal::kNaoEnviado)
+                TLimiteConsultas::Desfaz(consulta);
             throw;
         }
-        TLimiteConsultas::Registra(ChaveNFe, status);
+        const int status = LerStatus(MsgRetWS, "retConsSitNFe", url, Msg);
+        TLimiteConsultas::Conclui(consulta, status);
         return status;
     }
 

@@ -12,9 +12,11 @@ namespace trondel {
 // reached, refused us, timed out, answered a SOAP fault or something that is no reply. Its
 // message is Portuguese and never carries the certificate or its password.
 // Codigo() is the component's own status for the failure, which the emission results classify:
-// 5001 not sent (no connection, TLS or certificate refused, bad arguments), 5006 no answer in time,
-// 5105 nothing came back (empty body, HTTP error without a document), 5017 an answer that cannot
-// be read (no SOAP, no reply document, no cStat).
+// 5001 nothing reached the authority (bad arguments, certificate or CA bundle that does not open,
+// unknown host, connection or TLS handshake refused); the other three mean the request may have
+// reached it: 5006 no answer in time, 5105 nothing usable came back (connection lost after
+// sending, empty body, HTTP error, SOAP fault), 5017 an answer that cannot be read (no SOAP, no
+// reply document, no cStat, too big, too deep, DOCTYPE, an encoding it does not keep to).
 class EComponenteFiscal : public std::runtime_error {
 public:
     explicit EComponenteFiscal(const std::string& Mensagem, int Codigo = kNaoEnviado)

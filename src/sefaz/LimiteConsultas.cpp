@@ -150,13 +150,53 @@ int TLimiteConsultas::Consultas(const std::string& Chave, int& UltimoStatus) {
     return vezes;
 }
 
-void TLimiteConsultas::Registra(const std::string& Chave, int Status) {
+TConsultaRegistrada TLimiteConsultas::Registra(const std::string& Chave, int Status) {
+    if (Status == StatusBloqueio)
+        BloqueioAtual() = true;
+    const std::time_t agora = std::time(nullptr);
+    TConsultaRegistrada consulta{ChaveDoRegistro(Chave), agora};
+    TRegistroTravado registro;
+    auto registros = registro.Le(agora);
+    registros.push_back({consulta.Chave, agora, Status});
+    registro.Grava(registros);
+    return consulta;
+}
+
+namespace {
+
+// The line of an unsettled query; lines alike are interchangeable, so the newest such is taken.
+std::vector<TRegistro>::iterator LinhaDe(std::vector<TRegistro>& registros, const TConsultaRegistrada& c) {
+    for (auto it = registros.end(); it != registros.begin();) {
+        --it;
+        if (it->chave == c.Chave && it->hora == c.Hora && it->status == 0)
+            return it;
+    }
+    return registros.end();
+}
+
+} // namespace
+
+void TLimiteConsultas::Conclui(const TConsultaRegistrada& Consulta, int Status) {
     if (Status == StatusBloqueio)
         BloqueioAtual() = true;
     const std::time_t agora = std::time(nullptr);
     TRegistroTravado registro;
     auto registros = registro.Le(agora);
-    registros.push_back({ChaveDoRegistro(Chave), agora, Status});
+    const auto linha = LinhaDe(registros, Consulta);
+    if (linha != registros.end())
+        linha->status = Status;
+    else // gone from the log meanwhile: the answer still counts
+        registros.push_back({Consulta.Chave, agora, Status});
+    registro.Grava(registros);
+}
+
+void TLimiteConsultas::Desfaz(const TConsultaRegistrada& Consulta) {
+    TRegistroTravado registro;
+    auto registros = registro.Le(std::time(nullptr));
+    const auto linha = LinhaDe(registros, Consulta);
+    if (linha == registros.end())
+        return;
+    registros.erase(linha);
     registro.Grava(registros);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <stdexcept>
 #include <string>
 
@@ -12,10 +13,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A query's line in the log, from Registra until it is settled.
+struct TConsultaRegistrada {
+    std::string Chave; // as written in the log
+    std::time_t Hora = 0;
+};
+
 // What the authority tolerates of queries by access key: more than ten of one key within an hour
-// blocks the certificate for an hour (status 656). Every query sent is logged (a file under the
-// settings folder, shared by every run on this machine), and after a 656 nothing more is queried
-// until the next export starts.
+// blocks the certificate for an hour (status 656). Every query is logged before it is sent (a file
+// under the settings folder, shared by every run on this machine), so one whose run dies on the way
+// still counts; and after a 656 nothing more is queried until the next export starts.
 class TLimiteConsultas {
 public:
     static constexpr int MaximoPorHora = 10;
@@ -23,8 +30,13 @@ public:
 
     // Whether the key may be queried now; otherwise motivo says why ("consulta adiada: limite da SEFAZ"...).
     static bool Permitida(const std::string& Chave, std::string& Motivo);
-    // A query of the key was sent; Status as answered (0 when no answer came).
-    static void Registra(const std::string& Chave, int Status);
+    // A query of the key is about to go out (Status 0: no answer yet) or went out and was answered
+    // Status. It counts from now on; settle it with Conclui or Desfaz.
+    static TConsultaRegistrada Registra(const std::string& Chave, int Status = 0);
+    // The authority answered the query Status: its line gets it.
+    static void Conclui(const TConsultaRegistrada& Consulta, int Status);
+    // Nothing of the query reached the authority: its line goes.
+    static void Desfaz(const TConsultaRegistrada& Consulta);
     // How many queries of the key the log holds for the last hour; UltimoStatus gets the status of the
     // newest (0 when no answer came, or when there is none).
     static int Consultas(const std::string& Chave, int& UltimoStatus);
@@ -33,7 +45,8 @@ public:
     // Start of an export: a 656 of an earlier export no longer stops this one.
     static void Reinicia();
 
-    // The log: one line per query sent in the last hour, "key TAB seconds since 1970 TAB status".
+    // The log: one line per query of the last hour, "key TAB seconds since 1970 TAB status" (0 while
+    // unanswered, and for a query that got no answer).
     static std::string CaminhoRegistro();
     // Reasons Permitida gives.
     static const char* const MotivoLimite;

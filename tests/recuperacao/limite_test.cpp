@@ -71,6 +71,31 @@ TEST_F(LimiteConsultas, A656StopsEveryKeyUntilTheNextExportStarts) {
     EXPECT_TRUE(Permitida("K3"));
 }
 
+// A query is logged before it goes out and settled after: answered, its status; never sent, gone.
+// Lines alike (two runs in the same second) settle one at a time.
+TEST_F(LimiteConsultas, QueryLoggedBeforeSendingIsSettledAfter) {
+    const auto a = TLimiteConsultas::Registra("K1");
+    const auto b = TLimiteConsultas::Registra("K1");
+    const auto c = TLimiteConsultas::Registra("K2");
+    int ultimo = -1;
+    EXPECT_EQ(TLimiteConsultas::Consultas("K1", ultimo), 2);
+    EXPECT_EQ(ultimo, 0);
+    TLimiteConsultas::Desfaz(a);
+    EXPECT_EQ(TLimiteConsultas::Consultas("K1", ultimo), 1);
+    TLimiteConsultas::Conclui(b, 100);
+    EXPECT_EQ(TLimiteConsultas::Consultas("K1", ultimo), 1);
+    EXPECT_EQ(ultimo, 100);
+    TLimiteConsultas::Desfaz(b); // already answered: it stays
+    EXPECT_EQ(TLimiteConsultas::Consultas("K1", ultimo), 1);
+    EXPECT_FALSE(TLimiteConsultas::Bloqueada());
+    TLimiteConsultas::Conclui(c, TLimiteConsultas::StatusBloqueio);
+    EXPECT_TRUE(TLimiteConsultas::Bloqueada());
+    // The lines keep the format older runs read.
+    const std::string hora = std::to_string(static_cast<long long>(b.Hora));
+    EXPECT_EQ(LeArquivo(TLimiteConsultas::CaminhoRegistro()),
+              "K1\t" + hora + "\t100\nK2\t" + std::to_string(static_cast<long long>(c.Hora)) + "\t656\n");
+}
+
 // Two runs at once lose none of each other's lines.
 TEST_F(LimiteConsultas, ConcurrentRunsKeepEveryLine) {
     std::vector<pid_t> filhos;

@@ -230,14 +230,15 @@ TEST_F(Recuperacao, AFailedLookupIsToldForTheNFeAndEndsTheExportForTheNFCe) {
     struct Caso {
         const char* nome;
         std::function<void()> prepara;
-        const char* erro; // of the NFC-e's
+        const char* erro;    // of the NFC-e's
+        bool enviada = true; // whether the query may have reached the authority
     };
     const Caso casos[] = {
         {"the server refuses the client certificate",
          [&] { CertificadoNoBanco(Base64DeArquivo(ArquivoPki("cliente-outra-ca.p12")), kSenhaCertificado); },
-         "recusou"},
+         "recusou", false},
         {"server certificate of another CA", [&] { Configura(ArquivoPki("outra-ca.pem")); },
-         "não é confiável"},
+         "não é confiável", false},
         {"time-out",
          [&] {
              servidor.Resposta("padrao", kServico, autorizada);
@@ -265,7 +266,9 @@ TEST_F(Recuperacao, AFailedLookupIsToldForTheNFeAndEndsTheExportForTheNFCe) {
         ASSERT_EQ(nfe.resultado, TResultadoExportacao::ArquivoGerado);
         ASSERT_EQ(nfe.recuperacoes.size(), 1u);
         EXPECT_EQ(nfe.recuperacoes[0].desfecho, TDesfechoRecuperacao::Falhou);
-        EXPECT_EQ(nfe.recuperacoes[0].motivo, "a consulta à SEFAZ falhou: não veio resposta válida");
+        EXPECT_EQ(nfe.recuperacoes[0].motivo, c.enviada
+                                                  ? "a consulta à SEFAZ falhou: não veio resposta válida"
+                                                  : "a consulta à SEFAZ falhou: o pedido não foi enviado");
         EXPECT_EQ(LeZip(Zip()).count("Emissao Propria/NFe/Autorizados/" + kChaveNFe + ".xml"), 1u);
         fs::remove(Zip());
 

@@ -97,6 +97,7 @@ TEST_F(ComponenteFiscal, ServiceStatus) {
 }
 
 // Every failure names the address and what happened, never the password, and carries its code.
+// A query counts against the key's limit only when it may have reached the authority.
 TEST_F(ComponenteFiscal, FailuresAreErrorsNamingTheAuthority) {
     servidor.RespostaDeArquivo("padrao", kConsulta, Fixture("consSit-env-ns2-aspas-simples.xml"));
     servidor.RespostaDeArquivo(kChave65, kConsulta, Fixture("consSit-cortada.xml"));
@@ -106,37 +107,98 @@ TEST_F(ComponenteFiscal, FailuresAreErrorsNamingTheAuthority) {
     servidor.RespostaDeArquivo(chaveLenta, kConsulta, Fixture("consSit-env-ns2-aspas-simples.xml"));
     servidor.Atraso(chaveLenta, kConsulta, 3);
     const std::string url = servidor.Url(kConsulta);
+    const std::string recusada = "https://127.0.0.1:1/ws/NFeConsultaProtocolo4.asmx";
+    const std::string semNome = "https://sefaz.nao-existe.invalid/ws/NFeConsultaProtocolo4.asmx";
+    const std::string naoPkcs12 =
+        "CERTIFICADO|" + std::string("bsOjbyDDqSB1bSBwZng=") + "|" + kSenhaCertificado;
 
     const struct {
         const char* nome;
-        std::string config, cadeia, chave, certificado, mensagem;
+        std::string config, cadeia, endereco, chave, certificado, mensagem;
         int codigo;
+        bool conta;
     } casos[] = {
-        {"client certificate of another CA", "", ArquivoPki("ca.pem"), kChave55,
+        {"connection refused", "", ArquivoPki("ca.pem"), recusada, kChave55, Certificado(),
+         "conexão recusada por 127.0.0.1:1 (" + recusada + ")", EComponenteFiscal::kNaoEnviado, false},
+        {"unknown host", "", ArquivoPki("ca.pem"), semNome, kChave55, Certificado(),
+         "Endereço da SEFAZ não encontrado: nome sefaz.nao-existe.invalid desconhecido (" + semNome + ")",
+         EComponenteFiscal::kNaoEnviado, false},
+        {"client certificate of another CA", "", ArquivoPki("ca.pem"), "", kChave55,
          Certificado(ArquivoPki("cliente-outra-ca.p12")),
          "A SEFAZ recusou a conexão segura ou o certificado digital da filial (" + url + ")",
-         EComponenteFiscal::kNaoEnviado},
-        {"client certificate password wrong", "", ArquivoPki("ca.pem"), kChave55,
+         EComponenteFiscal::kNaoEnviado, false},
+        {"client certificate password wrong", "", ArquivoPki("ca.pem"), "", kChave55,
          "CERTIFICADO|" + Base64DeArquivo(ArquivoPki("cliente.p12")) + "|segredo-errado",
-         "O certificado digital da filial não pôde ser usado", EComponenteFiscal::kNaoEnviado},
-        {"server of an untrusted CA", "", ArquivoPki("outra-ca.pem"), kChave55, Certificado(),
-         "O certificado do servidor da SEFAZ não é confiável (" + url + ")", EComponenteFiscal::kNaoEnviado},
-        {"trusted chain missing", "", pasta.Caminho() + "/falta.pem", kChave55, Certificado(),
-         "[sefaz] cadeia_ca", EComponenteFiscal::kNaoEnviado},
-        {"time-out", "tempo_limite_s=1\r\n", ArquivoPki("ca.pem"), chaveLenta, Certificado(),
-         "Tempo esgotado esperando a SEFAZ (" + url + ")", EComponenteFiscal::kTempoEsgotado},
-        {"HTTP 500 SOAP fault", "", ArquivoPki("ca.pem"), chaveFalha, Certificado(),
-         "HTTP 500 (" + url + "): Servidor sobrecarregado, tente mais tarde",
-         EComponenteFiscal::kSemResposta},
-        {"malformed reply", "", ArquivoPki("ca.pem"), kChave65, Certificado(), "não é XML válido",
-         EComponenteFiscal::kRespostaIlegivel},
+         "O certificado digital da filial não pôde ser usado: senha do certificado inválida (" + url + ")",
+         EComponenteFiscal::kNaoEnviado, false},
+        {"client certificate no PKCS#12", "", ArquivoPki("ca.pem"), "", kChave55, naoPkcs12,
+         "O certificado digital da filial não pôde ser usado: o arquivo não é PKCS#12",
+         EComponenteFiscal::kNaoEnviado, false},
+        {"server of an untrusted CA", "", ArquivoPki("outra-ca.pem"), "", kChave55, Certificado(),
+         "O certificado do servidor da SEFAZ não é confiável (" + url + ")", EComponenteFiscal::kNaoEnviado,
+         false},
+        {"trusted chain missing", "", pasta.Caminho() + "/falta.pem", "", kChave55, Certificado(),
+         "Não foi possível ler a cadeia de certificados " + pasta.Caminho() + "/falta.pem ([sefaz] cadeia_ca",
+         EComponenteFiscal::kNaoEnviado, false},
+        {"time-out", "tempo_limite_s=1\r\n", ArquivoPki("ca.pem"), "", chaveLenta, Certificado(),
+         "Tempo esgotado esperando a SEFAZ (" + url + ")", EComponenteFiscal::kTempoEsgotado, true},
+        {"HTTP 500 SOAP fault", "", ArquivoPki("ca.pem"), "", chaveFalha, Certificado(),
+         "HTTP 500 (" + url + "): Servidor sobrecarregado, tente mais tarde", EComponenteFiscal::kSemResposta,
+         true},
+        {"malformed reply", "", ArquivoPki("ca.pem"), "", kChave65, Certificado(), "não é XML válido",
+         EComponenteFiscal::kRespostaIlegivel, true},
     };
     for (const auto& c : casos) {
         Config(c.config, c.cadeia);
+        Endereco(Linha("55", kConsulta, c.endereco) + Linha("65", kConsulta));
+        int ultimo = -1;
+        const int antes = TLimiteConsultas::Consultas(c.chave, ultimo);
         const auto [codigo, erro] = FalhaDe([&] { Consulta(c.chave, c.certificado); });
         EXPECT_NE(erro.find(c.mensagem), std::string::npos) << c.nome << ": " << erro;
         EXPECT_EQ(codigo, c.codigo) << c.nome << ": " << erro;
         EXPECT_EQ(erro.find("segredo"), std::string::npos) << c.nome << ": " << erro;
+        EXPECT_EQ(TLimiteConsultas::Consultas(c.chave, ultimo) - antes, c.conta ? 1 : 0) << c.nome;
+        if (c.conta) {
+            EXPECT_EQ(ultimo, 0) << c.nome; // no status came back
+        }
+    }
+}
+
+// A reply beyond any real one's size or depth is refused as unreadable while it is read, and the
+// query still counts: it reached the authority.
+TEST_F(ComponenteFiscal, OversizedOrEndlesslyNestedRepliesAreRefused) {
+    const std::string inicio =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+        "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><nfeResultMsg "
+        "xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeConsultaProtocolo4\">";
+    const std::string fim = "</nfeResultMsg></soap:Body></soap:Envelope>";
+    const std::string consulta =
+        "<retConsSitNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
+        "<cStat>101</cStat><xMotivo>x</xMotivo>";
+    std::string abre, fecha;
+    for (int i = 0; i < 100000; ++i) {
+        abre += "<a>";
+        fecha += "</a>";
+    }
+    const struct {
+        const char* nome;
+        std::string chave, resposta, mensagem;
+    } casos[] = {
+        {"5 MiB", "43261211222333000181550010000077771000077770",
+         inicio + consulta + "<xObs>" + std::string(5 << 20, 'x') + "</xObs></retConsSitNFe>" + fim,
+         "passa de 4 MiB"},
+        {"nested inside nfeResultMsg", "43261211222333000181550010000077781000077781",
+         inicio + abre + fecha + fim, "mais de 200 níveis"},
+        {"nested inside retConsSitNFe", "43261211222333000181550010000077791000077792",
+         inicio + consulta + abre + fecha + "</retConsSitNFe>" + fim, "mais de 200 níveis"},
+    };
+    for (const auto& c : casos) {
+        servidor.Resposta(c.chave, kConsulta, c.resposta);
+        const auto [codigo, erro] = FalhaDe([&] { Consulta(c.chave); });
+        EXPECT_EQ(codigo, EComponenteFiscal::kRespostaIlegivel) << c.nome << ": " << erro;
+        EXPECT_NE(erro.find(c.mensagem), std::string::npos) << c.nome << ": " << erro;
+        int ultimo = -1;
+        EXPECT_EQ(TLimiteConsultas::Consultas(c.chave, ultimo), 1) << c.nome;
     }
 }
 
