@@ -64,12 +64,14 @@ int Status(std::ostream& out, std::ostream& err) {
     return r->GetTipoRetorno() == treSucesso ? SaidaOk : SaidaRecusada;
 }
 
-// What a query of one document printed: its state is told only when the authority knows it.
+// What a query of one document printed: its state is told only when the authority knows it, and
+// only as far as the reply proves it of that key and environment.
 int ImprimeSituacao(std::ostream& out, const std::string& chave, const std::string& modelo,
                     const std::string& sigla, int ambiente, int status, const std::string& motivo,
                     const TSituacaoNFe& s) {
-    const bool autorizada = status == 100 || status == 150;
-    const bool denegada = status == 110 || status == 301 || status == 302 || status == 303;
+    const bool recusada = !s.Recusa.empty();
+    const bool autorizada = !recusada && (status == 100 || status == 150);
+    const bool denegada = !recusada && (status == 110 || status == 301 || status == 302 || status == 303);
     Linha(out, "Chave:", chave);
     Linha(out, "Modelo:", modelo == "65" ? "65 (NFC-e)" : "55 (NF-e)");
     Linha(out, "Autorizador:", sigla);
@@ -77,10 +79,11 @@ int ImprimeSituacao(std::ostream& out, const std::string& chave, const std::stri
     Linha(out, "cStat:", std::to_string(status));
     Linha(out, "xMotivo:", motivo);
     Linha(out, "Situação:",
-          s.Cancelada  ? "Cancelada"
-          : autorizada ? "Autorizada"
-          : denegada   ? "Denegada"
-                       : "Sem autorização na SEFAZ");
+          recusada      ? "Resposta não confere: " + s.Recusa
+          : s.Cancelada ? "Cancelada"
+          : autorizada  ? "Autorizada"
+          : denegada    ? "Denegada"
+                        : "Sem autorização na SEFAZ");
     if (s.Cancelada || autorizada || denegada) {
         Linha(out, "Protocolo:", s.Protocolo);
         Linha(out, "Data:", s.DataHora);
@@ -90,44 +93,42 @@ int ImprimeSituacao(std::ostream& out, const std::string& chave, const std::stri
 
 int Consultar(const std::string& chave, std::ostream& out, std::ostream& err) {
     const std::string modelo = chave.substr(20, 2);
-    if (modelo == "65") {
-        const auto servicos = ServicosDaInstalacao();
-        const auto config = Config(servicos);
-        const int ambiente = config->GetConfigNFCe()->GetAmbiente();
-        const auto r =
-            servicos->GetServicosNFCe()->ConsultarSituacao(PedidoConsultaSituacao(ambiente, chave));
-        if (SemResposta(r->GetCodigo())) {
-            err << "Sem resposta da SEFAZ (" << r->GetCodigo() << "): " << LinhasTerminal(r->GetMensagem())
-                << std::endl;
-            return SaidaErro;
-        }
-        TSituacaoNFe s;
-        LerSituacaoNFe(r->GetRetorno(), s);
-        s.Protocolo = r->GetProtocolo();
-        s.DataHora = r->GetDataHora();
-        return ImprimeSituacao(out, chave, modelo, config->GetSiglaWS(), ambiente, r->GetCodigo(),
-                               r->GetMensagem(), s);
-    }
-    // The NF-e goes the way of the export's NF-e lookup: the branch's NF-e settings and certificate.
-    const std::string certificado = TNFeUtilHelper::GetCertificado();
-    const int filialId = StrToInt(TConfigSistemaVEK::CodigoFilial());
-    const IFilialPtr filial = TFilialDao::GetFilial(filialId);
-    const IFilialConfigNFePtr config = TFilialConfigNFeDao::GetConfig(filialId, false);
-    if (!filial || !config)
-        throw Exception("Filial " + std::to_string(filialId) + " sem cadastro ou sem configuração da NF-e.");
-    const std::string sigla = TNFeUtilHelper::GetSiglaWS(config, twsEmissaoNFe, filial->GetUf());
-    const int ambiente = config->GetAmbienteNFe() & 0x7F;
-    std::string dados, resposta, mensagem;
-    int status = 0;
+    std::string sigla, resposta, mensagem;
+    int ambiente = 0, status = 0;
     try {
-        status = CriarComponenteFiscal()->ConsultaNFe(sigla, ambiente, certificado, "3.10", dados, resposta,
-                                                      mensagem, chave, "", "", "");
+        if (modelo == "65") {
+            const auto servicos = ServicosDaInstalacao();
+            const auto config = Config(servicos);
+            sigla = config->GetSiglaWS();
+            ambiente = config->GetConfigNFCe()->GetAmbiente();
+            // The query itself, not its result object: an outcome forced by the settings ([venda]) must
+            // not stand for what came back.
+            const auto nfce = std::dynamic_pointer_cast<TServicosNFCeFlexDocs>(servicos->GetServicosNFCe());
+            status = nfce->ConsultarChave(ambiente, chave, resposta, mensagem);
+        } else {
+            // The NF-e goes the way of the export's NF-e lookup: the branch's NF-e settings and certificate.
+            const std::string certificado = TNFeUtilHelper::GetCertificado();
+            const int filialId = StrToInt(TConfigSistemaVEK::CodigoFilial());
+            const IFilialPtr filial = TFilialDao::GetFilial(filialId);
+            const IFilialConfigNFePtr config = TFilialConfigNFeDao::GetConfig(filialId, false);
+            if (!filial || !config)
+                throw Exception("Filial " + std::to_string(filialId) +
+                                " sem cadastro ou sem configuração da NF-e.");
+            sigla = TNFeUtilHelper::GetSiglaWS(config, twsEmissaoNFe, filial->GetUf());
+            ambiente = config->GetAmbienteNFe() & 0x7F;
+            std::string dados;
+            status = CriarComponenteFiscal()->ConsultaNFe(sigla, ambiente, certificado, "3.10", dados,
+                                                          resposta, mensagem, chave, "", "", "");
+        }
     } catch (const EComponenteFiscal& e) {
         err << "Sem resposta da SEFAZ (" << e.Codigo() << "): " << LinhasTerminal(e.what()) << std::endl;
         return SaidaErro;
     }
+    // Read as the export reads it: the cancellation's own registration, and nothing of another key
+    // or environment.
     TSituacaoNFe s;
-    LerSituacaoNFe(resposta, s);
+    if (!LerSituacaoNFe(resposta, chave, ambiente, s))
+        s.Recusa = "resposta ilegível";
     return ImprimeSituacao(out, chave, modelo, sigla, ambiente, status, mensagem, s);
 }
 

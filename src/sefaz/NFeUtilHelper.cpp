@@ -15,6 +15,7 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <set>
 
 namespace trondel {
@@ -279,6 +280,72 @@ pugi::xml_node Caminho(pugi::xml_node No, std::initializer_list<const char*> Nom
     return No;
 }
 
+enum class Leitura { Ilegivel, SemEvento, Aceito };
+
+// Each procEventoNFe child of the reply's root of one of the given tpEvento codes, as a document of
+// its own (see ElementoIsolado) and parsed, until Aceita takes one.
+Leitura ParaCadaEvento(const std::string& Retorno, const std::vector<std::string>& TiposEvento,
+                       const std::function<bool(const std::string&, const pugi::xml_node&)>& Aceita) {
+    pugi::xml_document resposta;
+    if (!resposta.load_buffer(Retorno.data(), Retorno.size()))
+        return Leitura::Ilegivel;
+    Elemento raiz;
+    std::vector<Elemento> filhos;
+    if (!ElementosDaRaiz(Retorno, raiz, filhos))
+        return Leitura::Ilegivel;
+    for (const Elemento& filho : filhos) {
+        if (NomeLocal(filho.Nome) != "procEventoNFe")
+            continue;
+        const std::string xml = ElementoIsolado(Retorno, raiz, filho);
+        pugi::xml_document evento;
+        if (!evento.load_buffer(xml.data(), xml.size()))
+            return Leitura::Ilegivel;
+        const pugi::xml_node proc = evento.document_element();
+        const std::string tipo = Trim(Caminho(proc, {"evento", "infEvento", "tpEvento"}).child_value());
+        if (std::find(TiposEvento.begin(), TiposEvento.end(), tipo) == TiposEvento.end())
+            continue;
+        if (Aceita(xml, proc))
+            return Leitura::Aceito;
+    }
+    return Leitura::SemEvento;
+}
+
+std::string MotivoAmbiente(const std::string& TpAmb) {
+    const std::string t = Trim(TpAmb);
+    if (t == "1")
+        return "ambiente de produção";
+    if (t == "2")
+        return "ambiente de homologação";
+    return t.empty() ? "ambiente não informado" : "ambiente desconhecido (" + t + ")";
+}
+
+// Why the event does not prove the cancellation of that key in that environment; empty when it does.
+std::string MotivoEventoRecusado(const pugi::xml_node& Proc, const std::string& Chave,
+                                 const std::string& Ambiente) {
+    const pugi::xml_node pedido = Caminho(Proc, {"evento", "infEvento"});
+    if (Trim(Filho(pedido, "chNFe").child_value()) != Chave)
+        return "evento de outra chave";
+    if (Trim(Filho(pedido, "tpAmb").child_value()) != Ambiente)
+        return MotivoAmbiente(Filho(pedido, "tpAmb").child_value());
+    const pugi::xml_node registro = Caminho(Proc, {"retEvento", "infEvento"});
+    if (!registro)
+        return "evento sem o registro da SEFAZ (retEvento)";
+    if (Trim(Filho(registro, "chNFe").child_value()) != Chave)
+        return "evento de outra chave";
+    if (Trim(Filho(registro, "tpAmb").child_value()) != Ambiente)
+        return MotivoAmbiente(Filho(registro, "tpAmb").child_value());
+    const std::string cStat = Trim(Filho(registro, "cStat").child_value());
+    if (cStat.empty())
+        return "evento sem a situação do registro (cStat)";
+    if (cStat != "135" && cStat != "136" && cStat != "155")
+        return "evento rejeitado (" + cStat + ")";
+    if (Trim(Filho(registro, "nProt").child_value()).empty())
+        return "evento sem protocolo (nProt)";
+    if (Trim(Filho(registro, "dhRegEvento").child_value()).empty())
+        return "evento sem data de registro (dhRegEvento)";
+    return "";
+}
+
 } // namespace
 
 std::string TNFeUtilHelper::GetCertificado() {
@@ -345,10 +412,67 @@ std::string TNFeUtilHelper::GetSiglaWS(const IFilialConfigNFePtr& Config, TTipoW
     return sigla;
 }
 
-bool TNFeUtilHelper::ExtrairEventoCancelamento(const std::string& Retorno, std::string& XmlEvento,
-                                               std::string& NProt, std::string& DhRegEvento) {
-    // 110112: NFC-e cancellation by substitution.
-    return ExtrairEvento(Retorno, {"110111", "110112"}, XmlEvento, NProt, DhRegEvento);
+bool TNFeUtilHelper::ExtrairEventoCancelamento(const std::string& Retorno, const std::string& Chave,
+                                               int Ambiente, std::string& XmlEvento, std::string& NProt,
+                                               std::string& DhRegEvento, std::string& Motivo) {
+    XmlEvento.clear();
+    NProt.clear();
+    DhRegEvento.clear();
+    Motivo.clear();
+    try {
+        pugi::xml_document resposta;
+        if (!resposta.load_buffer(Retorno.data(), Retorno.size())) {
+            Motivo = "resposta ilegível";
+            return false;
+        }
+        const pugi::xml_node raiz = resposta.document_element();
+        const std::string ambiente = std::to_string(Ambiente);
+        const std::string chaveResposta = Trim(Filho(raiz, "chNFe").child_value());
+        if (chaveResposta.empty())
+            Motivo = "resposta sem a chave (chNFe)";
+        else if (chaveResposta != Chave)
+            Motivo = "resposta de outra chave";
+        else if (Trim(Filho(raiz, "tpAmb").child_value()) != ambiente)
+            Motivo = MotivoAmbiente(Filho(raiz, "tpAmb").child_value());
+        if (!Motivo.empty())
+            return false;
+
+        // 110112: NFC-e cancellation by substitution.
+        const Leitura leitura = ParaCadaEvento(
+            Retorno, {"110111", "110112"}, [&](const std::string& xml, const pugi::xml_node& proc) {
+                const std::string motivo = MotivoEventoRecusado(proc, Chave, ambiente);
+                if (!motivo.empty()) {
+                    if (Motivo.empty())
+                        Motivo = motivo;
+                    return false;
+                }
+                const pugi::xml_node inf = Caminho(proc, {"retEvento", "infEvento"});
+                NProt = Trim(Filho(inf, "nProt").child_value());
+                DhRegEvento = Trim(Filho(inf, "dhRegEvento").child_value());
+                XmlEvento = DeclaracaoXml + xml;
+                return true;
+            });
+        if (leitura == Leitura::Ilegivel) {
+            Motivo = "resposta ilegível";
+        } else if (leitura == Leitura::SemEvento) {
+            if (Motivo.empty())
+                Motivo = SemEventoCancelamento;
+        } else {
+            // A registered event alone is not enough: the authority must hold the document cancelled.
+            const std::string cStat = Trim(Filho(raiz, "cStat").child_value());
+            if (cStat == "101" || cStat == "151" || cStat == "155") {
+                Motivo.clear();
+                return true;
+            }
+            Motivo = "a SEFAZ não dá a nota como cancelada";
+        }
+    } catch (const std::exception&) {
+        Motivo = "resposta ilegível";
+    }
+    XmlEvento.clear();
+    NProt.clear();
+    DhRegEvento.clear();
+    return false;
 }
 
 bool TNFeUtilHelper::ExtrairEvento(const std::string& Retorno, const std::vector<std::string>& TiposEvento,
@@ -357,35 +481,21 @@ bool TNFeUtilHelper::ExtrairEvento(const std::string& Retorno, const std::vector
     NProt.clear();
     DhRegEvento.clear();
     try {
-        pugi::xml_document resposta;
-        if (!resposta.load_buffer(Retorno.data(), Retorno.size()))
-            return false;
-        Elemento raiz;
-        std::vector<Elemento> filhos;
-        if (!ElementosDaRaiz(Retorno, raiz, filhos))
-            return false;
-        for (const Elemento& filho : filhos) {
-            if (NomeLocal(filho.Nome) != "procEventoNFe")
-                continue;
-            const std::string xml = ElementoIsolado(Retorno, raiz, filho);
-            pugi::xml_document evento;
-            if (!evento.load_buffer(xml.data(), xml.size()))
-                return false;
-            const pugi::xml_node proc = evento.document_element();
-            const std::string tipo = Trim(Caminho(proc, {"evento", "infEvento", "tpEvento"}).child_value());
-            if (std::find(TiposEvento.begin(), TiposEvento.end(), tipo) == TiposEvento.end())
-                continue;
-            const pugi::xml_node inf = Caminho(proc, {"retEvento", "infEvento"});
-            NProt = Filho(inf, "nProt").child_value();
-            DhRegEvento = Filho(inf, "dhRegEvento").child_value();
-            XmlEvento = DeclaracaoXml + xml;
+        const Leitura leitura =
+            ParaCadaEvento(Retorno, TiposEvento, [&](const std::string& xml, const pugi::xml_node& proc) {
+                const pugi::xml_node inf = Caminho(proc, {"retEvento", "infEvento"});
+                NProt = Filho(inf, "nProt").child_value();
+                DhRegEvento = Filho(inf, "dhRegEvento").child_value();
+                XmlEvento = DeclaracaoXml + xml;
+                return true;
+            });
+        if (leitura == Leitura::Aceito)
             return true;
-        }
     } catch (const std::exception&) {
-        XmlEvento.clear();
-        NProt.clear();
-        DhRegEvento.clear();
     }
+    XmlEvento.clear();
+    NProt.clear();
+    DhRegEvento.clear();
     return false;
 }
 

@@ -21,10 +21,17 @@ public:
     static TDateTime GetValidadeCertificado(const std::string& Certificado);
     static TTipoWSNFe GetTipoWS(const IFilialConfigNFePtr& Config, TTipoWSNFe Tipo);
     static std::string GetSiglaWS(const IFilialConfigNFePtr& Config, TTipoWSNFe Tipo, const std::string& Uf);
-    // The first cancellation event of the reply (tpEvento 110111 or 110112) as a document of its
-    // own (UTF-8 bytes); false when there is none or the reply cannot be read.
-    static bool ExtrairEventoCancelamento(const std::string& Retorno, std::string& XmlEvento,
-                                          std::string& NProt, std::string& DhRegEvento);
+    // The cancellation event (tpEvento 110111 or 110112) that the reply proves for the key asked in
+    // that environment (1 production, 2 homologation), as a document of its own (UTF-8 bytes): the
+    // reply is of that key and environment and holds the document cancelled (cStat 101, 151, 155);
+    // the event, and its registration (retEvento), are of that key and environment, registered
+    // (135, 136, 155), with nProt and dhRegEvento. The first event that passes; otherwise false with
+    // the reason of the first that did not, or of the reply ("evento rejeitado (580)").
+    static bool ExtrairEventoCancelamento(const std::string& Retorno, const std::string& Chave, int Ambiente,
+                                          std::string& XmlEvento, std::string& NProt,
+                                          std::string& DhRegEvento, std::string& Motivo);
+    // The reason given when the reply holds no cancellation event at all.
+    static constexpr const char* SemEventoCancelamento = "sem evento de cancelamento";
     // The same for the first event of one of the given tpEvento codes. The element keeps its bytes;
     // its start tag only gains the namespace declarations it inherited from the reply's root, so it
     // stands alone and its signature still verifies.

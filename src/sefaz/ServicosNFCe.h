@@ -41,8 +41,10 @@ public:
     // One query at a time.
     virtual IRetornoEmissaoFiscalConsStatServPtr ConsultarStatusServico() = 0;
     virtual IRetornoEmissaoFiscalContingenciaOffLinePtr EmitirContingenciaOffLine(const std::string& Xml) = 0;
-    // The export's query: the cancellation event of the key, in the given environment. Component
-    // errors propagate; a reply without a cancellation event gives false with XmlEvento empty.
+    // The export's query: the cancellation event of the key, in the given environment (the
+    // document's), checked as TNFeUtilHelper::ExtrairEventoCancelamento does. Component errors
+    // propagate; a reply that proves no cancellation gives false with XmlEvento empty, Status the
+    // reply's cStat and Retorno the reason.
     virtual bool ConsultarCancelamentoNFCe(uint8_t Ambiente, const std::string& Chave, std::string& Protocolo,
                                            std::string& DataHoraEvento, std::string& XmlEvento, int& Status,
                                            std::string& Retorno) = 0;
@@ -57,15 +59,20 @@ public:
 };
 using IServicosEmissaoDigitalPtr = std::shared_ptr<IServicosEmissaoDigital>;
 
-// What a retConsSitNFe tells of one document: the authorisation (protNFe/infProt), replaced by the
-// cancellation event when the reply's first procEventoNFe is one (tpEvento 110111).
+// What a retConsSitNFe tells of the key asked in that environment: the authorisation
+// (protNFe/infProt), replaced by the cancellation event's registration (nProt, dhRegEvento) when the
+// reply proves the cancellation (TNFeUtilHelper::ExtrairEventoCancelamento).
 struct TSituacaoNFe {
     int Status = 0; // the reply's cStat
     std::string Motivo, Protocolo, DataHora, DigestValue;
-    bool Cancelada = false; // a cancellation event came back, or cStat 101, 151 or 155
+    bool Cancelada = false; // the cancellation is proved
+    // Why the reply cannot be taken as it reads: of another key or environment, or a cancellation
+    // (by its cStat or an event) that does not hold. Empty for a plain answer without cancellation.
+    std::string Recusa;
 };
 // False when the text is no retConsSitNFe with a cStat.
-bool LerSituacaoNFe(const std::string& RetConsSitNFe, TSituacaoNFe& Situacao);
+bool LerSituacaoNFe(const std::string& RetConsSitNFe, const std::string& Chave, int Ambiente,
+                    TSituacaoNFe& Situacao);
 
 // A consSitNFe request for the key in that environment, as ConsultarSituacao takes it.
 std::string PedidoConsultaSituacao(int Ambiente, const std::string& Chave);

@@ -33,17 +33,41 @@ TServicosNFCeFlexDocs::TServicosNFCeFlexDocs() : FComponente(CriarComponenteFisc
 TServicosNFCeFlexDocs::TServicosNFCeFlexDocs(IConfigEmissaoDigitalFlexDocsPtr Config)
     : FConfig(std::move(Config)), FComponente(CriarComponenteFiscal()) {}
 
+const IConfigEmissaoDigitalFlexDocs& TServicosNFCeFlexDocs::Configuracao() const {
+    if (!FConfig)
+        throw Exception("Serviço de NFC-e sem configuração: falta a IConfigEmissaoDigitalFlexDocs "
+                        "(SetConfig).");
+    return *FConfig;
+}
+
+int TServicosNFCeFlexDocs::AmbienteConfigurado() const {
+    const IConfigEmissaoDigitalNFCePtr nfce = Configuracao().GetConfigNFCe();
+    if (!nfce)
+        throw Exception("Configuração do serviço de NFC-e sem o ambiente: falta a IConfigEmissaoDigitalNFCe "
+                        "(SetConfigNFCe).");
+    return nfce->GetAmbiente();
+}
+
+int TServicosNFCeFlexDocs::ConsultarChave(int Ambiente, const std::string& Chave, std::string& Resposta,
+                                          std::string& Mensagem) {
+    std::string dados;
+    return FComponente->ConsultaNFe(Configuracao().GetSiglaWS(), Ambiente, Configuracao().GetCertificado(),
+                                    kLeiaute, dados, Resposta, Mensagem, Chave, "", "", "");
+}
+
 // Unlike the NF-e lookup nothing is caught here: the export reports the failure itself.
 bool TServicosNFCeFlexDocs::ConsultarCancelamentoNFCe(uint8_t Ambiente, const std::string& Chave,
                                                       std::string& Protocolo, std::string& DataHoraEvento,
                                                       std::string& XmlEvento, int& Status,
                                                       std::string& Retorno) {
-    std::string dados, resposta, mensagem;
-    const int status = FComponente->ConsultaNFe(FConfig->GetSiglaWS(), Ambiente, FConfig->GetCertificado(),
-                                                kLeiaute, dados, resposta, mensagem, Chave, "", "", "");
-    std::string xml, nProt, dhRegEvento;
-    if (!TNFeUtilHelper::ExtrairEventoCancelamento(resposta, xml, nProt, dhRegEvento)) {
+    std::string resposta, mensagem;
+    const int status = ConsultarChave(Ambiente, Chave, resposta, mensagem);
+    std::string xml, nProt, dhRegEvento, motivo;
+    if (!TNFeUtilHelper::ExtrairEventoCancelamento(resposta, Chave, Ambiente, xml, nProt, dhRegEvento,
+                                                   motivo)) {
         XmlEvento.clear();
+        Status = status;
+        Retorno = motivo;
         return false;
     }
     Protocolo = nProt;
@@ -60,9 +84,9 @@ IRetornoEmissaoFiscalGeracaoChaveAcessoPtr TServicosNFCeFlexDocs::GerarChaveAces
                                                                                    TDateTime DataEmissao) {
     std::string codigoNumerico, chave, mensagem;
     const int status = FComponente->GeraChave(
-        FConfig->GetCodigoUF(), DataEmissao.Format("yy"), DataEmissao.Format("mm"), FConfig->GetCNPJ(),
-        std::to_string(Modelo), std::to_string(Serie), std::to_string(Numero), std::to_string(TipoEmissao),
-        FConfig->GetFraseSeguranca(), codigoNumerico, chave, mensagem);
+        Configuracao().GetCodigoUF(), DataEmissao.Format("yy"), DataEmissao.Format("mm"),
+        Configuracao().GetCNPJ(), std::to_string(Modelo), std::to_string(Serie), std::to_string(Numero),
+        std::to_string(TipoEmissao), Configuracao().GetFraseSeguranca(), codigoNumerico, chave, mensagem);
     IRetornoEmissaoFiscalGeracaoChaveAcessoPtr r;
     TRetornoEmissaoFiscalFactory::CriarRetornoGeracaoChaveAcesso(
         status, mensagem, chave, StrToIntDef(codigoNumerico, 0), chave, false, r);
@@ -71,7 +95,8 @@ IRetornoEmissaoFiscalGeracaoChaveAcessoPtr TServicosNFCeFlexDocs::GerarChaveAces
 
 IRetornoEmissaoFiscalComponentePtr TServicosNFCeFlexDocs::AssinarXml(const std::string& Xml) {
     std::string assinado, mensagem;
-    const int status = FComponente->AssinaXml(Xml, "infNFe", FConfig->GetCertificado(), assinado, mensagem);
+    const int status =
+        FComponente->AssinaXml(Xml, "infNFe", Configuracao().GetCertificado(), assinado, mensagem);
     IRetornoEmissaoFiscalComponentePtr r;
     TRetornoEmissaoFiscalFactory::CriarRetornoComponente(status, mensagem, assinado, false, r);
     return r;
@@ -91,8 +116,8 @@ std::string TServicosNFCeFlexDocs::GerarTextoComToken(const std::string& Xml, in
     std::snprintf(idToken, sizeof idToken, "%06d", IdToken);
     std::string texto, mensagem;
     const int status =
-        FComponente->GeraTextoComToken(Xml, FConfig->GetCertificado(), idToken, Csc, VersaoQrCode, UrlQrCode,
-                                       InfNFeSupl ? "1" : "0", texto, mensagem);
+        FComponente->GeraTextoComToken(Xml, Configuracao().GetCertificado(), idToken, Csc, VersaoQrCode,
+                                       UrlQrCode, InfNFeSupl ? "1" : "0", texto, mensagem);
     if (status != StatusComponente::kTextoGerado) {
         // The CSC is a secret: whatever the message says, it never quotes it.
         for (size_t p; !Csc.empty() && (p = mensagem.find(Csc)) != std::string::npos;)
@@ -106,13 +131,13 @@ std::string TServicosNFCeFlexDocs::GerarTextoComToken(const std::string& Xml, in
 
 IRetornoEmissaoFiscalConsStatServPtr TServicosNFCeFlexDocs::ConsultarStatusServico() {
     TSemaforoOcupado ocupado(FSemaforo);
-    const std::string certificado = FConfig->GetCertificado();
+    const std::string certificado = Configuracao().GetCertificado();
     int status = 0;
     std::string dados, resposta, mensagem;
     try {
-        status = FComponente->StatusServico(FConfig->GetSiglaWS(), FConfig->GetConfigNFCe()->GetAmbiente(),
-                                            certificado, kLeiaute, FConfig->GetCodigoUF(), "65", dados,
-                                            resposta, mensagem);
+        status = FComponente->StatusServico(Configuracao().GetSiglaWS(), AmbienteConfigurado(), certificado,
+                                            kLeiaute, Configuracao().GetCodigoUF(), "65", dados, resposta,
+                                            mensagem);
     } catch (const EComponenteFiscal& e) {
         status = e.Codigo();
         mensagem = e.what();
@@ -139,6 +164,9 @@ TServicosNFCeFlexDocs::EmitirContingenciaOffLine(const std::string& Xml) {
 }
 
 IServicosNFCePtr TServicosEmissaoDigitalFlexDocs::GetServicosNFCe() {
+    if (!FConfig)
+        throw Exception("Serviços de emissão digital sem configuração: falta a IConfigEmissaoDigitalFlexDocs "
+                        "(SetConfig).");
     if (!FServicosNFCe)
         FServicosNFCe = std::make_shared<TServicosNFCeFlexDocs>(FConfig);
     return FServicosNFCe;

@@ -22,6 +22,11 @@ public:
     IConfigEmissaoDigitalFlexDocsPtr GetConfig() const { return FConfig; }
     void SetConfig(const IConfigEmissaoDigitalFlexDocsPtr& Value) { FConfig = Value; }
 
+    // The state of one key (position 6) in that environment as the authority answered it: its
+    // cStat, with the reply document and its xMotivo. EComponenteFiscal when no readable answer came,
+    // EConsultaAdiada when the query limit held it back.
+    int ConsultarChave(int Ambiente, const std::string& Chave, std::string& Resposta, std::string& Mensagem);
+
     IRetornoEmissaoFiscalGeracaoChaveAcessoPtr
     GerarChaveAcesso(int Modelo, int Serie, int Numero, int TipoEmissao, TDateTime DataEmissao) override;
     IRetornoEmissaoFiscalComponentePtr AssinarXml(const std::string& Xml) override;
@@ -42,6 +47,9 @@ public:
                                    std::string& Retorno) override;
 
 private:
+    // Both raise, naming what is missing, for a service made by name and never given one.
+    const IConfigEmissaoDigitalFlexDocs& Configuracao() const;
+    int AmbienteConfigurado() const;
     // Position 128 (one document) or 129 (a batch text), timed.
     IRetornoEmissaoFiscalEnvioDocumentoPtr Enviar(const std::string& Documento, bool Lote);
 
@@ -63,6 +71,7 @@ public:
     IConfigEmissaoDigitalFlexDocsPtr GetConfig() const { return FConfig; }
     void SetConfig(const IConfigEmissaoDigitalFlexDocsPtr& Value) { FConfig = Value; }
 
+    // Raises when no configuration was given.
     IServicosNFCePtr GetServicosNFCe() override;
 
 private:

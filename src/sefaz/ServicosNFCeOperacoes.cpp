@@ -11,6 +11,7 @@
 #include "framework/Exceptions.h"
 #include "framework/TextHelpers.h"
 #include "sefaz/LimiteConsultas.h"
+#include "sefaz/NFeUtilHelper.h"
 #include "sefaz/ServicosNFCe.h"
 #include "sefaz/ServicosNFCeFlexDocs.h"
 
@@ -105,7 +106,8 @@ std::string PedidoConsultaSituacao(int Ambiente, const std::string& Chave) {
            TBaseHelper::EscapeXML(Chave) + "</chNFe></consSitNFe>";
 }
 
-bool LerSituacaoNFe(const std::string& RetConsSitNFe, TSituacaoNFe& Situacao) {
+bool LerSituacaoNFe(const std::string& RetConsSitNFe, const std::string& Chave, int Ambiente,
+                    TSituacaoNFe& Situacao) {
     pugi::xml_document doc;
     if (!Carregar(doc, RetConsSitNFe))
         return false;
@@ -121,17 +123,16 @@ bool LerSituacaoNFe(const std::string& RetConsSitNFe, TSituacaoNFe& Situacao) {
     Situacao.Protocolo = Texto(infProt, "nProt");
     Situacao.DataHora = Texto(infProt, "dhRecbto");
     Situacao.DigestValue = Texto(infProt, "digVal");
-    const pugi::xml_node evento = Filho(raiz, "procEventoNFe");
-    const pugi::xml_node registro = Caminho(evento, {"retEvento", "infEvento"});
-    std::string tpEvento = Texto(Caminho(evento, {"evento", "infEvento"}), "tpEvento");
-    if (tpEvento.empty())
-        tpEvento = Texto(registro, "tpEvento");
-    if (tpEvento == "110111") {
-        Situacao.Protocolo = Texto(registro, "nProt");
-        Situacao.DataHora = Texto(registro, "dhRegEvento");
-        Situacao.Cancelada = true;
+    std::string evento, nProt, dhRegEvento, motivo;
+    Situacao.Cancelada = TNFeUtilHelper::ExtrairEventoCancelamento(RetConsSitNFe, Chave, Ambiente, evento,
+                                                                   nProt, dhRegEvento, motivo);
+    if (Situacao.Cancelada) {
+        Situacao.Protocolo = nProt;
+        Situacao.DataHora = dhRegEvento;
+    } else if (motivo != TNFeUtilHelper::SemEventoCancelamento || Situacao.Status == 101 ||
+               Situacao.Status == 151 || Situacao.Status == 155) {
+        Situacao.Recusa = motivo;
     }
-    Situacao.Cancelada |= Situacao.Status == 101 || Situacao.Status == 151 || Situacao.Status == 155;
     return true;
 }
 
@@ -159,17 +160,17 @@ std::string ProcInutNFe(const std::string& Pedido, const std::string& Resposta) 
 
 IRetornoEmissaoFiscalEnvioDocumentoPtr TServicosNFCeFlexDocs::Enviar(const std::string& Documento,
                                                                      bool Lote) {
-    const std::string certificado = FConfig->GetCertificado();
-    const int ambiente = FConfig->GetConfigNFCe()->GetAmbiente();
+    const std::string certificado = Configuracao().GetCertificado();
+    const int ambiente = AmbienteConfigurado();
     int status = 0;
     std::string dados, resposta, mensagem, protocolo, dhRecbto, proc;
     const auto inicio = std::chrono::steady_clock::now();
     try {
         status =
-            Lote ? FComponente->EnviaLoteNFe(FConfig->GetSiglaWS(), ambiente, certificado, kLeiaute,
+            Lote ? FComponente->EnviaLoteNFe(Configuracao().GetSiglaWS(), ambiente, certificado, kLeiaute,
                                              Documento, dados, resposta, mensagem, protocolo, dhRecbto, proc)
-                 : FComponente->EnviaNFe(FConfig->GetSiglaWS(), ambiente, certificado, kLeiaute, Documento,
-                                         dados, resposta, mensagem, protocolo, dhRecbto, proc);
+                 : FComponente->EnviaNFe(Configuracao().GetSiglaWS(), ambiente, certificado, kLeiaute,
+                                         Documento, dados, resposta, mensagem, protocolo, dhRecbto, proc);
     } catch (const EComponenteFiscal& e) {
         status = e.Codigo();
         mensagem = e.what();
@@ -211,14 +212,14 @@ IRetornoEmissaoFiscalCancDocumentoPtr TServicosNFCeFlexDocs::CancelarNFCe(const 
     const std::string chave = Texto(infEvento, "chNFe"), dhEvento = Texto(infEvento, "dhEvento");
     const std::string nProt = Descendente(infEvento, "nProt").child_value();
     const std::string xJust = Descendente(infEvento, "xJust").child_value();
-    const std::string certificado = FConfig->GetCertificado();
+    const std::string certificado = Configuracao().GetCertificado();
 
     int status = 0;
     std::string dados, resposta, mensagem, protocolo, dhRegEvento, evento;
     try {
-        status = FComponente->CancelaNFe(FConfig->GetSiglaWS(), ambiente, certificado, kLeiaute, chave, nProt,
-                                         xJust, dhEvento, dados, resposta, mensagem, protocolo, dhRegEvento,
-                                         evento);
+        status = FComponente->CancelaNFe(Configuracao().GetSiglaWS(), ambiente, certificado, kLeiaute, chave,
+                                         nProt, xJust, dhEvento, dados, resposta, mensagem, protocolo,
+                                         dhRegEvento, evento);
         if (evento.empty()) {
             // No event came back (already cancelled, say): the authority's record tells.
             std::string p, d, x, m;
@@ -249,14 +250,14 @@ IRetornoEmissaoFiscalInutDocumentoPtr TServicosNFCeFlexDocs::InutilizarNumeracao
     const pugi::xml_node inf = Filho(Pedido(doc, Xml, "inutNFe"), "infInut");
     if (!inf)
         throw Exception("Pedido inválido: inutNFe sem infInut.");
-    const std::string certificado = FConfig->GetCertificado();
+    const std::string certificado = Configuracao().GetCertificado();
 
     int status = 0;
     std::string dados, resposta, mensagem, proc;
     try {
         status = FComponente->InutilizaNumeracao(
-            FConfig->GetSiglaWS(), Ambiente(Texto(inf, "tpAmb")), certificado, kLeiaute, Texto(inf, "cUF"),
-            Texto(inf, "ano"), Texto(inf, "CNPJ"), Texto(inf, "mod"), Texto(inf, "serie"),
+            Configuracao().GetSiglaWS(), Ambiente(Texto(inf, "tpAmb")), certificado, kLeiaute,
+            Texto(inf, "cUF"), Texto(inf, "ano"), Texto(inf, "CNPJ"), Texto(inf, "mod"), Texto(inf, "serie"),
             Texto(inf, "nNFIni"), Texto(inf, "nNFFin"), Texto(inf, "xJust"), dados, resposta, mensagem, proc);
     } catch (const EComponenteFiscal& e) {
         IRetornoEmissaoFiscalInutDocumentoPtr r;
@@ -282,16 +283,16 @@ IRetornoEmissaoFiscalConsDocumentoPtr TServicosNFCeFlexDocs::ConsultarSituacao(c
     const pugi::xml_node raiz = Pedido(doc, Xml, "consSitNFe");
     const std::string chave = Texto(raiz, "chNFe");
     const int ambiente = Ambiente(Texto(raiz, "tpAmb"));
-    const std::string certificado = FConfig->GetCertificado();
+    const std::string certificado = Configuracao().GetCertificado();
 
     int status = 0;
     std::string dados, resposta, mensagem;
     TSituacaoNFe situacao;
     try {
         // A query the limit holds back (EConsultaAdiada) was not sent: it is raised.
-        status = FComponente->ConsultaNFe(FConfig->GetSiglaWS(), ambiente, certificado, kLeiaute, dados,
+        status = FComponente->ConsultaNFe(Configuracao().GetSiglaWS(), ambiente, certificado, kLeiaute, dados,
                                           resposta, mensagem, chave, "", "", "");
-        LerSituacaoNFe(resposta, situacao);
+        LerSituacaoNFe(resposta, chave, ambiente, situacao);
     } catch (const EComponenteFiscal& e) {
         status = e.Codigo();
         mensagem = e.what();

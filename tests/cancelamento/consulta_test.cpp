@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,9 @@
 #include "ServidorSefaz.h"
 #include "fiscal/ChaveNFe.h"
 #include "fiscal/FilialNFCe.h"
+#include "fiscal/NotaFiscalExDao.h"
+#include "fiscal/RegistroFiscal.h"
+#include "framework/Exceptions.h"
 #include "framework/Factory.h"
 #include "sefaz/CancelamentoNFe.h"
 #include "sefaz/ComponenteFiscal.h"
@@ -18,6 +22,10 @@
 
 namespace trondel::test {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 const std::string kServico = "NFeConsultaProtocolo4";
 const std::string kStatus = "NFeStatusServico4";
@@ -41,9 +49,10 @@ const std::string kFalha =
              "<soap:Reason><soap:Text xml:lang=\"pt\">Servidor sobrecarregado</soap:Text>"
              "</soap:Reason></soap:Fault>");
 
-std::string EventoEsperado(const std::string& resposta) {
-    std::string xml, nProt, dh;
-    EXPECT_TRUE(TNFeUtilHelper::ExtrairEventoCancelamento(resposta, xml, nProt, dh));
+std::string EventoEsperado(const std::string& resposta, const std::string& chave, int ambiente = 2) {
+    std::string xml, nProt, dh, motivo;
+    EXPECT_TRUE(TNFeUtilHelper::ExtrairEventoCancelamento(resposta, chave, ambiente, xml, nProt, dh, motivo))
+        << motivo;
     return xml;
 }
 
@@ -92,20 +101,23 @@ TEST_F(ConsultaCancelamento, NFeCanceladaNaSefaz) {
     EXPECT_EQ(dataHora, "2022-08-24T16:30:54-03:00");
     EXPECT_EQ(status, 101);
     EXPECT_EQ(retorno, "Cancelamento de NF-e homologado");
-    EXPECT_EQ(xml, EventoEsperado(resposta));
+    EXPECT_EQ(xml, EventoEsperado(resposta, kChaveNFe));
     EXPECT_EQ(AmbientePedido(kChaveNFe), "2");
 }
 
-// The NFC-e is asked in the document's own environment, whatever the branch's configuration says.
+// The NFC-e is asked in the document's own environment, whatever the branch's configuration says;
+// the authority answers in that environment.
 TEST_F(ConsultaCancelamento, NFCeCanceladaNoAmbienteDoDocumento) {
-    const std::string resposta = RespostaSefaz("retConsSitNFe-cancelada-2-nfce.xml");
-    servidor.Resposta(kChaveNFCe, kServico, EnvelopeConsulta(resposta));
     for (const int configurado : {1, 2}) {
         Sql("UPDATE filial_config_nfce SET ident_ambiente = " + std::to_string(configurado));
         const auto servico = ServicoNFCe();
         for (const uint8_t ambiente : {uint8_t(1), uint8_t(2)}) {
             SCOPED_TRACE(std::to_string(configurado) + " configurado, documento em " +
                          std::to_string(ambiente));
+            std::string resposta = RespostaSefaz("retConsSitNFe-cancelada-2-nfce.xml");
+            for (size_t p; ambiente == 1 && (p = resposta.find("<tpAmb>2</tpAmb>")) != std::string::npos;)
+                resposta.replace(p, 16, "<tpAmb>1</tpAmb>");
+            servidor.Resposta(kChaveNFCe, kServico, EnvelopeConsulta(resposta));
             std::string protocolo, dataHora, xml, retorno;
             int status = 0;
             ASSERT_TRUE(servico->ConsultarCancelamentoNFCe(ambiente, kChaveNFCe, protocolo, dataHora, xml,
@@ -114,12 +126,13 @@ TEST_F(ConsultaCancelamento, NFCeCanceladaNoAmbienteDoDocumento) {
             EXPECT_EQ(protocolo, "131220027126910");
             EXPECT_EQ(dataHora, "2022-09-29T10:28:09-03:00");
             EXPECT_EQ(status, 101);
-            EXPECT_EQ(xml, EventoEsperado(resposta));
+            EXPECT_EQ(xml, EventoEsperado(resposta, kChaveNFCe, ambiente));
         }
     }
 }
 
-// A reply without a cancellation (only a correction letter) is no error on either path.
+// A reply without a cancellation (only a correction letter) is no error on either path: the
+// reply's status and the reason come back, the protocol and date stay as they were.
 TEST_F(ConsultaCancelamento, SemEventoDeCancelamento) {
     const std::string cancelada = RespostaSefaz("retConsSitNFe-cancelada-1.xml");
     servidor.Resposta(
@@ -130,14 +143,21 @@ TEST_F(ConsultaCancelamento, SemEventoDeCancelamento) {
     EXPECT_FALSE(TCancelamentoNFe::ConsultarCancelamento(Documento(kChaveNFe), protocolo, dataHora, xml,
                                                          status, retorno));
     EXPECT_EQ(xml, "");
+    EXPECT_EQ(status, 101);
+    EXPECT_EQ(retorno, "sem evento de cancelamento");
+
+    xml = "antes", retorno = "antes", status = -1;
     EXPECT_FALSE(
         ServicoNFCe()->ConsultarCancelamentoNFCe(2, kChaveNFCe, protocolo, dataHora, xml, status, retorno));
     EXPECT_EQ(xml, "");
+    EXPECT_EQ(status, 101);
+    EXPECT_EQ(retorno, "resposta de outra chave"); // the reply is the NF-e's
     EXPECT_EQ(protocolo, "antes");
-    EXPECT_EQ(status, -1);
+    EXPECT_EQ(dataHora, "antes");
 }
 
-// A server fault leaves the NF-e lookup empty-handed and silent, but reaches the NFC-e caller.
+// A server fault leaves the NF-e lookup empty-handed, with the fault's own message and no status,
+// and nothing is shown; it reaches the NFC-e caller as the component's error.
 TEST_F(ConsultaCancelamento, FalhaDoServidor) {
     servidor.Http500("padrao", kServico, kFalha);
     std::string protocolo = "antes", dataHora = "antes", xml = "antes", retorno = "antes";
@@ -146,14 +166,38 @@ TEST_F(ConsultaCancelamento, FalhaDoServidor) {
                                                          status, retorno));
     EXPECT_EQ(xml, "");
     EXPECT_EQ(protocolo, "antes");
-    EXPECT_EQ(retorno, "antes");
-    EXPECT_EQ(status, -1);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(retorno.find("HTTP 500"), std::string::npos) << retorno;
     EXPECT_TRUE(user->shown.empty());
 
     xml = "antes";
-    EXPECT_THROW(
-        ServicoNFCe()->ConsultarCancelamentoNFCe(2, kChaveNFCe, protocolo, dataHora, xml, status, retorno),
-        EComponenteFiscal);
+    EXPECT_THAT(
+        [&] {
+            ServicoNFCe()->ConsultarCancelamentoNFCe(2, kChaveNFCe, protocolo, dataHora, xml, status,
+                                                     retorno);
+        },
+        ThrowsMessage<EComponenteFiscal>(HasSubstr("HTTP 500")));
+}
+
+// A document whose branch row is gone (deleted since it was issued) is no crash: false, naming the
+// branch, and nothing is asked.
+TEST_F(ConsultaCancelamento, NotaDeFilialApagada) {
+    RegistrarEntidadesFiscais();
+    Sql("INSERT INTO nota_fiscal (nota_fiscal_id, filial_id, data_emissao, data_saida_entrada, tipo_nota, "
+        "modelo, entrada_saida, cancelada, chave, num_nota) VALUES (5, 7, '2022-08-24', '2022-08-24', 'V', "
+        "'55', 'S', 'S', '" +
+        kChaveNFe + "', 139)");
+    const INotaFiscalExPtr nota = TNotaFiscalExDao::GetNotaFiscal(5, 7);
+    ASSERT_TRUE(nota);
+    ASSERT_FALSE(nota->GetFilial());
+    std::string protocolo = "antes", dataHora = "antes", xml = "antes", retorno;
+    int status = -1;
+    EXPECT_FALSE(TCancelamentoNFe::ConsultarCancelamento(nota, protocolo, dataHora, xml, status, retorno));
+    EXPECT_EQ(xml, "");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(retorno, "a filial 7 da nota não está cadastrada");
+    EXPECT_EQ(protocolo, "antes");
+    EXPECT_TRUE(servidor.LinhasLog().empty());
 }
 
 // What stops the NF-e lookup before the query is raised: no web-service row for the state.
@@ -161,9 +205,13 @@ TEST_F(ConsultaCancelamento, UfSemWebServiceLevantaErro) {
     Sql("DELETE FROM nfe_util_uf_ws");
     std::string protocolo, dataHora, xml, retorno;
     int status = 0;
-    EXPECT_THROW(TCancelamentoNFe::ConsultarCancelamento(Documento(kChaveNFe), protocolo, dataHora, xml,
-                                                         status, retorno),
-                 std::exception);
+    EXPECT_THAT(
+        [&] {
+            TCancelamentoNFe::ConsultarCancelamento(Documento(kChaveNFe), protocolo, dataHora, xml, status,
+                                                    retorno);
+        },
+        ThrowsMessage<Exception>(
+            StrEq("Não há web services cadastrados para a UF \"SP\" (nfe_util_uf_ws).")));
     EXPECT_TRUE(servidor.LinhasLog().empty());
 }
 

@@ -1,15 +1,22 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "ApoioServicos.h"
+#include "fiscal/FilialCert.h"
 #include "fiscal/FilialNFCe.h"
+#include "framework/Exceptions.h"
 #include "framework/Factory.h"
 #include "sefaz/ServicosNFCeFlexDocs.h"
 
 namespace trondel::test {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 class ServicosNFCe : public SefazDbTest {
 protected:
@@ -43,18 +50,23 @@ TEST_F(ServicosNFCe, ConfiguracaoDaFilialDaInstalacao) {
 TEST_F(ServicosNFCe, CertificadoDaFilialSoQuandoPedido) {
     const auto semCertificado = Config(Criar());
     EXPECT_FALSE(semCertificado->GetFilialCert());
-    EXPECT_THROW(semCertificado->GetCertificado(), std::exception);
+    EXPECT_THAT([&] { semCertificado->GetCertificado(); },
+                ThrowsMessage<Exception>(StrEq("Certificado digital da filial não cadastrado.")));
 
     CertificadoNoBanco("TUlJQ2VydA==", "senha do pfx");
     EXPECT_EQ(Config(Criar())->GetCertificado(), "CERTIFICADO|TUlJQ2VydA==|senha do pfx");
 }
 
 TEST_F(ServicosNFCe, SemConfiguracaoFilialOuLinhaDaUfLevantaErro) {
-    EXPECT_THROW(TServicosEmissaoDigitalFactory::CriarServicos(nullptr), std::exception);
+    EXPECT_THAT([] { TServicosEmissaoDigitalFactory::CriarServicos(nullptr); },
+                ThrowsMessage<Exception>(StrEq("Configuração da NFC-e da filial não encontrada.")));
     Sql("INSERT INTO filial_config_nfce (filial_id) VALUES (13)");
-    EXPECT_THROW(Criar(13), std::exception);
+    EXPECT_THAT([&] { Criar(13); },
+                ThrowsMessage<Exception>(StrEq("Filial 13 da configuração da NFC-e não encontrada.")));
     Sql("INSERT INTO filial (filial_id, nome, uf, cgc) VALUES (13, 'Loja Acre', 'AC', '1')");
-    EXPECT_THROW(Criar(13), std::exception);
+    EXPECT_THAT([&] { Criar(13); },
+                ThrowsMessage<Exception>(
+                    StrEq("Não há web services cadastrados para a UF \"AC\" (nfe_util_uf_ws).")));
     Sql("INSERT INTO nfe_util_uf_ws (uf, ws_emissao_nfce) VALUES ('AC', 'SVRS')");
     EXPECT_EQ(Config(Criar(13))->GetSiglaWS(), "SVRS");
 }
@@ -65,6 +77,37 @@ TEST_F(ServicosNFCe, RegistradosPeloNome) {
     EXPECT_TRUE(
         Supports<IConfigEmissaoDigitalFlexDocs>(TFactory::CreateEntity("ConfigEmissaoDigitalFlexDocs")));
     EXPECT_TRUE(Supports<IServicosEmissaoDigital>(TFactory::CreateEntity("ServicosEmissaoDigitalFlexDocs")));
+}
+
+// Services made by name have no configuration until one is given: using them says what is missing.
+TEST_F(ServicosNFCe, FeitosPeloNomeSemConfiguracaoDizemOQueFalta) {
+    const auto emissao =
+        IntfCast<IServicosEmissaoDigital>(TFactory::CreateEntity("ServicosEmissaoDigitalFlexDocs"));
+    ASSERT_TRUE(emissao);
+    EXPECT_THAT([&] { emissao->GetServicosNFCe(); },
+                ThrowsMessage<Exception>(HasSubstr("falta a IConfigEmissaoDigitalFlexDocs")));
+
+    const auto nfce = IntfCast<IServicosNFCe>(TFactory::CreateEntity("ServicosNFCeFlexDocs"));
+    ASSERT_TRUE(nfce);
+    std::string protocolo, dataHora, xml, retorno;
+    int status = 0;
+    EXPECT_THAT(
+        [&] {
+            nfce->ConsultarCancelamentoNFCe(2, "31220907400075000109650000000005981136581160", protocolo,
+                                            dataHora, xml, status, retorno);
+        },
+        ThrowsMessage<Exception>(HasSubstr("falta a IConfigEmissaoDigitalFlexDocs")));
+    EXPECT_THAT([&] { nfce->GerarChaveAcesso(65, 1, 1, 1, TDateTime::EncodeDate(2026, 1, 1)); },
+                ThrowsMessage<Exception>(HasSubstr("falta a IConfigEmissaoDigitalFlexDocs")));
+
+    // A configuration without its NFC-e part: the operations that need the environment say so.
+    CertificadoNoBanco("TUlJQ2VydA==", "senha do pfx");
+    auto config =
+        IntfCast<IConfigEmissaoDigitalFlexDocs>(TFactory::CreateEntity("ConfigEmissaoDigitalFlexDocs"));
+    config->SetFilialCert(TFilialCertDao::GetFilialCert(12));
+    std::dynamic_pointer_cast<TServicosNFCeFlexDocs>(nfce)->SetConfig(config);
+    EXPECT_THAT([&] { nfce->ConsultarStatusServico(); },
+                ThrowsMessage<Exception>(HasSubstr("falta a IConfigEmissaoDigitalNFCe")));
 }
 
 // The NFC-e service and its component are made once and kept.

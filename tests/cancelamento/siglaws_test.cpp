@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -5,10 +6,14 @@
 
 #include "ApoioFiscal.h"
 #include "fiscal/FilialConfigNFe.h"
+#include "framework/Exceptions.h"
 #include "sefaz/NFeUtilHelper.h"
 
 namespace trondel::test {
 namespace {
+
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 // Every column of a state's row names its column, so the table shows which one was taken.
 class SiglaWS : public FiscalDbTest {
@@ -67,8 +72,10 @@ TEST_F(SiglaWS, TipoESiglaPorUfVersaoEContingencia) {
 
 TEST_F(SiglaWS, UfSemLinhaVivaLevantaErro) {
     for (const char* uf : {"AC", "XX", ""})
-        EXPECT_THROW(TNFeUtilHelper::GetSiglaWS(Config(ve310, false, false), twsEmissaoNFe, uf),
-                     std::exception)
+        EXPECT_THAT(
+            [&] { TNFeUtilHelper::GetSiglaWS(Config(ve310, false, false), twsEmissaoNFe, uf); },
+            ThrowsMessage<Exception>(StrEq(std::string("Não há web services cadastrados para a UF \"") + uf +
+                                           "\" (nfe_util_uf_ws).")))
             << uf;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -135,14 +136,25 @@ TEST_F(Sefaz, SituacaoDoDocumento) {
                                      "Data:        2022-09-29T10:28:09-03:00\n");
     EXPECT_EQ(AmbientePedido(kChaveNFCe, kConsulta), "2");
 
+    // The NF-e's reply, of homologation, does not hold for the production asked.
+    const auto homologacao = Roda("sefaz consultar " + kChaveNFe);
+    EXPECT_EQ(homologacao.codigo, 5) << homologacao.err;
+    EXPECT_NE(homologacao.out.find("Modelo:      55 (NF-e)\nAutorizador: SP"), std::string::npos)
+        << homologacao.out;
+    EXPECT_NE(homologacao.out.find("Ambiente:    1 (produção)\n"), std::string::npos);
+    EXPECT_NE(homologacao.out.find("Situação:    Resposta não confere: ambiente de homologação\n"),
+              std::string::npos)
+        << homologacao.out;
+    EXPECT_EQ(homologacao.out.find("Protocolo:"), std::string::npos);
+    EXPECT_EQ(AmbientePedido(kChaveNFe, kConsulta), "1");
+
+    db.Admin().Execute("UPDATE filial_config_nfe SET ambiente_nfe = 2");
     const auto canceladaNFe = Roda("sefaz consultar " + kChaveNFe);
     EXPECT_EQ(canceladaNFe.codigo, 0) << canceladaNFe.err;
-    EXPECT_NE(canceladaNFe.out.find("Modelo:      55 (NF-e)\nAutorizador: SP"), std::string::npos)
+    EXPECT_NE(canceladaNFe.out.find("Situação:    Cancelada\nProtocolo:   131220146814780\n"
+                                    "Data:        2022-08-24T16:30:54-03:00\n"),
+              std::string::npos)
         << canceladaNFe.out;
-    EXPECT_NE(canceladaNFe.out.find("Ambiente:    1 (produção)\n"), std::string::npos);
-    EXPECT_NE(canceladaNFe.out.find("Situação:    Cancelada\nProtocolo:   131220146814780\n"),
-              std::string::npos);
-    EXPECT_EQ(AmbientePedido(kChaveNFe, kConsulta), "1");
 
     // Without the event the authorisation is told; a key the authority does not know is a refusal.
     servidor.Resposta(kChaveNFCe, kConsulta,
@@ -157,7 +169,7 @@ TEST_F(Sefaz, SituacaoDoDocumento) {
     servidor.Resposta(
         kChaveNFe, kConsulta,
         Envelope(kConsulta, "<retConsSitNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
-                            "<tpAmb>1</tpAmb><verAplic>SP</verAplic><cStat>217</cStat><xMotivo>Rejeição: "
+                            "<tpAmb>2</tpAmb><verAplic>SP</verAplic><cStat>217</cStat><xMotivo>Rejeição: "
                             "NF-e não consta na base de dados da SEFAZ</xMotivo><cUF>31</cUF>"
                             "<chNFe>" +
                                 kChaveNFe + "</chNFe></retConsSitNFe>"));
@@ -168,6 +180,66 @@ TEST_F(Sefaz, SituacaoDoDocumento) {
               std::string::npos)
         << desconhecida.out;
     EXPECT_EQ(desconhecida.out.find("Protocolo:"), std::string::npos);
+}
+
+// A cancelled document is shown as the export records it: the cancellation's own protocol and
+// registration time, also when another event comes first; a reply that does not prove what it
+// says is shown with the reason.
+TEST_F(Sefaz, CanceladaComoAExportacaoGrava) {
+    const std::string nfe = RespostaSefaz("retConsSitNFe-cancelada-1.xml");
+    const std::string evento = ElementoProcEvento(nfe);
+    servidor.Resposta(kChaveNFe, kConsulta,
+                      Envelope(kConsulta, Trocar(nfe, evento, ProcEventoCartaCorrecao() + evento)));
+    const auto cce = Roda("sefaz consultar " + kChaveNFe);
+    EXPECT_EQ(cce.codigo, 0) << cce.err;
+    EXPECT_NE(cce.out.find("Situação:    Cancelada\n"
+                           "Protocolo:   131220146814780\n"
+                           "Data:        2022-08-24T16:30:54-03:00\n"),
+              std::string::npos)
+        << cce.out;
+
+    struct Caso {
+        const char* arquivo;
+        std::string chave, situacao;
+    };
+    for (const auto& c : {
+             Caso{"retConsSitNFe-cancelada-evento-rejeitado-573.xml", kChaveNFe, "evento rejeitado (573)"},
+             Caso{"retConsSitNFe-evento-de-outra-chave.xml", kChaveNFe, "evento de outra chave"},
+             Caso{"retConsSitNFe-nfce-autorizada-evento-rejeitado-580.xml", kChaveNFCe,
+                  "evento rejeitado (580)"},
+             Caso{"retConsSitNFe-nfce-resposta-de-outra-chave.xml", kChaveNFCe, "resposta de outra chave"},
+         }) {
+        SCOPED_TRACE(c.arquivo);
+        servidor.Resposta(c.chave, kConsulta, Envelope(kConsulta, RespostaSefaz(c.arquivo)));
+        const auto r = Roda("sefaz consultar " + c.chave);
+        EXPECT_EQ(r.codigo, 5) << r.err;
+        EXPECT_NE(r.out.find("Situação:    Resposta não confere: " + c.situacao + "\n"), std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.find("Protocolo:"), std::string::npos) << r.out;
+    }
+}
+
+// An outcome forced in the settings does not stand for what happened on the wire.
+TEST_F(Sefaz, ResultadoForcadoNaoEscondeAFalha) {
+    GravaArquivo(programa.Caminho() + "sistema_vek.ini", LeArquivo(programa.Caminho() + "sistema_vek.ini") +
+                                                             "[venda]\r\nretornoconsultanfce=SUCESSO\r\n");
+    servidor.Http500(kChaveNFCe, kConsulta,
+                     LeArquivo(TRONDEL_TEST_DATA "/sefaz/fault-servidor-sobrecarregado.xml"));
+    const auto falha = Roda("sefaz consultar " + kChaveNFCe);
+    EXPECT_EQ(falha.codigo, 1) << falha.out;
+    EXPECT_EQ(falha.err.rfind("Sem resposta da SEFAZ (5105): ", 0), 0u) << falha.err;
+    EXPECT_EQ(falha.out, "");
+
+    // Nor for what the authority answered.
+    std::filesystem::remove(servidor.Respostas() + "/" + kChaveNFCe + "/" + kConsulta + ".http500");
+    servidor.Resposta(
+        kChaveNFCe, kConsulta,
+        Envelope(kConsulta, RespostaSefaz("retConsSitNFe-nfce-autorizada-evento-rejeitado-580.xml")));
+    const auto rejeitada = Roda("sefaz consultar " + kChaveNFCe);
+    EXPECT_EQ(rejeitada.codigo, 5) << rejeitada.err;
+    EXPECT_NE(rejeitada.out.find("cStat:       100\nxMotivo:     Autorizado o uso da NF-e\n"),
+              std::string::npos)
+        << rejeitada.out;
 }
 
 // A bad key (here a wrong check digit) never reaches the authority, nor a key queried ten times within the

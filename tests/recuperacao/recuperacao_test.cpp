@@ -8,37 +8,14 @@
 #include <sstream>
 #include <string>
 
-#include "../cancelamento/ApoioCancelamento.h"
-#include "../cancelamento/ApoioServicos.h"
-#include "../export/ApoioExportacao.h"
-#include "ServidorSefaz.h"
-#include "db/ModulosAdicionais.h"
-#include "export/PesquisaDocumentos.h"
-#include "export/RecuperaCancelamentoSefaz.h"
+#include "ApoioRecuperacao.h"
 #include "sefaz/LimiteConsultas.h"
-#include "sefaz/NFeUtilHelper.h"
 
 namespace trondel::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kServico = "NFeConsultaProtocolo4";
-// The keys of the two real replies: an NF-e (number 139) and an NFC-e (number 598).
-const std::string kChaveNFe = "31220807400075000109550090000001391343361946";
-const std::string kChaveNFCe = "31220907400075000109650000000005981136581160";
-
-std::string Envelope(const std::string& corpo) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
-           "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>" +
-           corpo + "</soap:Body></soap:Envelope>";
-}
-// A retConsSitNFe document as the authority's SOAP answer.
-std::string EnvelopeConsulta(std::string documento) {
-    documento.erase(documento.find_last_not_of("\r\n") + 1);
-    return Envelope("<nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeConsultaProtocolo4\">" +
-                    documento + "</nfeResultMsg>");
-}
 // The document authorised and nothing more: no event under the root.
 std::string RespostaAutorizada() {
     return LerArquivoBinario(std::string(TRONDEL_TEST_DATA) + "/sefaz/consSit-env-ns2-aspas-simples.xml");
@@ -47,105 +24,11 @@ std::string Resposta656() {
     return Trocar(RespostaAutorizada(), "<cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>",
                   "<cStat>656</cStat><xMotivo>Rejeicao: Consumo Indevido</xMotivo>");
 }
-std::string EventoDe(const std::string& resposta) {
-    std::string xml, nProt, dh;
-    EXPECT_TRUE(TNFeUtilHelper::ExtrairEventoCancelamento(resposta, xml, nProt, dh));
-    return xml;
-}
 // A key of the NF-e reply's issuer with another number.
 std::string ChaveNFe(int numero) {
     std::string n = std::to_string(numero);
     return "3122080740007500010955009" + std::string(9 - n.size(), '0') + n + "1" + "34336194" + "6";
 }
-
-// Branch 12, the installation's, in SP, with a valid certificate of the stand-in's CA; SP's query of
-// both models points at the stand-in. Cancelled own documents lack their cancellation XML.
-class Recuperacao : public SefazDbTest {
-protected:
-    ServidorSefaz servidor;
-    PastaTemporaria destino;
-    FrenteGravada frente;
-
-    void SetUp() override {
-        SefazDbTest::SetUp();
-        IniciarModuloVolmera();
-        Configura();
-        CertificadoNoBanco(Base64DeArquivo(CertificadoCliente(365)), kSenhaCertificado);
-        frente.respostas = {destino.Caminho() + "x.zip"};
-    }
-
-    // [sefaz] with the stand-in's addresses, trusting `ca`; a short wait; drives under the test folder.
-    void Configura(const std::string& ca = ArquivoPki("ca.pem"), const std::string& sefaz = "") {
-        std::string tabela;
-        for (const char* linha : {"SP\t55\t1\t", "SP\t55\t2\t", "SP\t65\t1\t", "SP\t65\t2\t"})
-            tabela.append(linha).append(kServico + "\t" + servidor.Url(kServico) + "\n");
-        const std::string enderecos = Gravar(folder.string(), "enderecos.tsv", tabela);
-        EscreverIni("[sefaz]\r\ncadeia_ca=" + ca + "\r\nenderecos=" + enderecos + "\r\n" + sefaz +
-                    "[trondel]\r\nespera_cancelamento_ms=5\r\n[paths]\r\nraiz_drives=" + folder.string() +
-                    "\r\n");
-    }
-
-    // An own cancelled document of branch 12 in production with its authorised XML only.
-    void Documento(int id, const std::string& modelo, const std::string& chave, int numero,
-                   const std::string& data = "2024-03-05") {
-        Sql("INSERT INTO nota_fiscal (nota_fiscal_id, filial_id, data_emissao, data_saida_entrada, "
-            "tipo_nota, "
-            "status_nfe, modelo, ambiente_nfe, conferida, entrada_saida, cancelada, chave, num_nota, "
-            "razao_dest) VALUES (" +
-            std::to_string(id) + ", 12, '" + data + "', '" + data + "', '" + (modelo == "65" ? "F" : "V") +
-            "', 'P', '" + modelo + "', 1, 'S', 'S', 'S', '" + chave + "', " + std::to_string(numero) +
-            ", 'Cliente');"
-            "INSERT INTO xml_nfe (filial_id, nota_fiscal_id, xml) VALUES (12, " +
-            std::to_string(id) + ", '<nfeProc>" + std::to_string(id) + "</nfeProc>')");
-    }
-    // The NFC-e paid in cash (in a daily total of 200.00) and by card (no total yet).
-    void PagamentosNFCe(int id) {
-        Sql("INSERT INTO tipospgto_nfe (tipospgto_nfe_id, cod_meio_pgto, descricao) VALUES (1, '01', "
-            "'DINHEIRO'), (3, '03', 'CARTAO CREDITO');"
-            "INSERT INTO nota_fiscal_pgtos (nota_fiscal_pgtos_id, filial_id, nota_fiscal_id, "
-            "tipospgto_nfe_id, "
-            "valor, valor_pago, compoe_total_diario) VALUES (1, 12, " +
-            std::to_string(id) + ", 1, 150, 150, 'S'), (2, 12, " + std::to_string(id) +
-            ", 3, 150, 150, 'S');"
-            "INSERT INTO total_diario_pagamento (total_diario_pagamento_id, filial_id, data_mov, "
-            "meio_pagamento, tipo_documento, valor_total) VALUES (25, 12, '2024-03-05', 'DINHEIRO', 3, 200);"
-            "INSERT INTO esp_total_diario_pagamento (filial_id, total_diario_pagamento_id, data_mov, "
-            "meio_pagamento, tipo_documento, valor_total) VALUES (12, 25, '2024-03-05', 'DINHEIRO', 3, 200)");
-    }
-
-    // The export of March 2024 (own documents of the given types) with the tax authority's recovery
-    // built as the front ends build it.
-    TSaidaExportacao Exporta(bool nfe = true, bool nfce = true, bool semConsulta = false) {
-        TPesquisaDocumentos pesquisa(dmGerente().BancodeDados());
-        TFiltrosPesquisa f;
-        f.filialId = 12;
-        f.dataInicio = "01/03/2024";
-        f.dataFim = "31/03/2024";
-        f.tipoNFe = nfe;
-        f.tipoNFCe = nfce;
-        f.tipoSAT = false;
-        pesquisa.Pesquisar(f);
-        const IFilialNFCePtr filialNFCe = TFilialNFCeDao::GetFilialNFCe(12);
-        auto recupera = std::make_shared<TRecuperaCancelamentoSefaz>(
-            TServicosEmissaoDigitalFactory::CriarServicos(filialNFCe), filialNFCe);
-        TExportacaoXml::Opcoes o;
-        o.pastaPrograma = folder.string();
-        o.dataInicio = TDateTime::EncodeDate(2024, 3, 1);
-        o.dataFim = TDateTime::EncodeDate(2024, 3, 31);
-        o.semConsulta = semConsulta;
-        return TExportacaoXml(pesquisa, frente, recupera).GeraZip(false, o);
-    }
-    std::string Zip() const { return destino.Caminho() + "XMLs_11222333000181_01032024_31032024.zip"; }
-    std::string Linha(const std::string& sql) { return Texto(sql); }
-    std::string Totais() {
-        std::string texto;
-        auto linhas = db.Admin().Query(
-            "SELECT meio_pagamento, valor_total FROM total_diario_pagamento ORDER BY meio_pagamento");
-        for (; !linhas->Eof(); linhas->Next())
-            texto += linhas->Field(0).AsString() + "=" + linhas->Field(1).AsCurrency().ToString() + ";";
-        return texto;
-    }
-};
 
 TEST_F(Recuperacao, CancelledNFeAndNFCeAreRecoveredRecordedCopiedAndExported) {
     Documento(1, "55", kChaveNFe, 139);
@@ -155,7 +38,8 @@ TEST_F(Recuperacao, CancelledNFeAndNFCeAreRecoveredRecordedCopiedAndExported) {
     const std::string respostaNFCe = RespostaSefaz("retConsSitNFe-cancelada-2-nfce.xml");
     servidor.Resposta(kChaveNFe, kServico, EnvelopeConsulta(respostaNFe));
     servidor.Resposta(kChaveNFCe, kServico, EnvelopeConsulta(respostaNFCe));
-    const std::string eventoNFe = EventoDe(respostaNFe), eventoNFCe = EventoDe(respostaNFCe);
+    const std::string eventoNFe = EventoDe(respostaNFe, kChaveNFe),
+                      eventoNFCe = EventoDe(respostaNFCe, kChaveNFCe);
 
     const auto saida = Exporta();
 

@@ -1,5 +1,6 @@
 // What the authority refuses, what never comes back, and what the caller got wrong.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,11 +9,15 @@
 
 #include "ApoioServicosNFCe.h"
 #include "fiscal/FilialCert.h"
+#include "framework/Exceptions.h"
 #include "sefaz/LimiteConsultas.h"
 #include "sefaz/NFeUtilHelper.h"
 
 namespace trondel::test {
 namespace {
+
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 using Falhas = ServicosNFCeTest;
 
@@ -94,24 +99,35 @@ TEST_F(Falhas, SemRespostaOuRespostaIlegivel) {
 // and nothing reaches the authority.
 TEST_F(Falhas, PedidoInvalidoSemCertificadoOuConsultaAdiadaLevantam) {
     const auto servico = Servico();
-    const std::vector<std::pair<const char*, std::function<void()>>> invalidos = {
+    struct Caso {
+        const char* nome;
+        std::function<void()> chamada;
+        std::string erro;
+    };
+    const Caso invalidos[] = {
         {"cancelamento sem envEvento",
-         [&] { servico->CancelarNFCe(PedidoConsultaSituacao(2, kChaveFixture)); }},
+         [&] { servico->CancelarNFCe(PedidoConsultaSituacao(2, kChaveFixture)); },
+         "Pedido inválido: esperado um documento envEvento legível."},
         {"cancelamento sem infEvento",
          [&] {
              servico->CancelarNFCe(std::string("<envEvento xmlns=\"") + kNs + "\"><evento/></envEvento>");
-         }},
-        {"inutilização que não é XML", [&] { servico->InutilizarNumeracao("<inutNFe><infInut>"); }},
-        {"consulta sem consSitNFe", [&] { servico->ConsultarSituacao(PedidoInutilizacao(1, 2)); }},
+         },
+         "Pedido inválido: envEvento sem evento/infEvento."},
+        {"inutilização que não é XML", [&] { servico->InutilizarNumeracao("<inutNFe><infInut>"); },
+         "Pedido inválido: esperado um documento inutNFe legível."},
+        {"consulta sem consSitNFe", [&] { servico->ConsultarSituacao(PedidoInutilizacao(1, 2)); },
+         "Pedido inválido: esperado um documento consSitNFe legível."},
         {"lote sem série",
-         [&] { servico->EnviarLoteNFCe("<NFe><infNFe><ide><nNF>1</nNF></ide></infNFe></NFe>"); }},
+         [&] { servico->EnviarLoteNFCe("<NFe><infNFe><ide><nNF>1</nNF></ide></infNFe></NFe>"); },
+         "Documento inválido para o lote: sem NFe com série e número legíveis."},
     };
-    for (const auto& [nome, chamada] : invalidos)
-        EXPECT_THROW(chamada(), std::exception) << nome;
+    for (const Caso& c : invalidos)
+        EXPECT_THAT(c.chamada, ThrowsMessage<Exception>(StrEq(c.erro))) << c.nome;
 
     for (int i = 0; i < TLimiteConsultas::MaximoPorHora; ++i)
         TLimiteConsultas::Registra(kChaveFixture, 100);
-    EXPECT_THROW(servico->ConsultarSituacao(PedidoConsultaSituacao(2, kChaveFixture)), EConsultaAdiada);
+    EXPECT_THAT([&] { servico->ConsultarSituacao(PedidoConsultaSituacao(2, kChaveFixture)); },
+                ThrowsMessage<EConsultaAdiada>(StrEq("consulta adiada: limite da SEFAZ")));
 
     Sql("DELETE FROM filial_cert");
     const auto semCertificado = Servico();
@@ -123,7 +139,8 @@ TEST_F(Falhas, PedidoInvalidoSemCertificadoOuConsultaAdiadaLevantam) {
         {"status", [&] { semCertificado->ConsultarStatusServico(); }},
     };
     for (const auto& [nome, chamada] : precisamDoCertificado)
-        EXPECT_THROW(chamada(), std::exception) << nome;
+        EXPECT_THAT(chamada, ThrowsMessage<Exception>(StrEq("Certificado digital da filial não cadastrado.")))
+            << nome;
     EXPECT_TRUE(servidor.LinhasLog().empty());
 
     // The status query raised with the semaphore taken; the next one goes through.
@@ -157,8 +174,9 @@ TEST_F(Falhas, CancelamentoSemEventoConsultaAChave) {
         const auto r = Servico()->CancelarNFCe(PedidoCancelamento(chave, "131220027126900"));
         EXPECT_NE(servidor.UltimoPedido(chave, kConsulta).find("<tpAmb>2</tpAmb>"), std::string::npos);
         if (comEvento) {
-            std::string evento, nProt, dh;
-            ASSERT_TRUE(TNFeUtilHelper::ExtrairEventoCancelamento(cancelada, evento, nProt, dh));
+            std::string evento, nProt, dh, motivo;
+            ASSERT_TRUE(
+                TNFeUtilHelper::ExtrairEventoCancelamento(cancelada, chave, 2, evento, nProt, dh, motivo));
             EXPECT_EQ(r->GetCodigo(), 101);
             EXPECT_EQ(r->GetTipoRetorno(), treSucesso);
             EXPECT_EQ(r->GetProtocolo(), "131220027126910");

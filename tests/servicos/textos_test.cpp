@@ -94,28 +94,54 @@ TEST_F(Textos, InutilizacaoJaFeitaMontaProcInutNFe) {
     EXPECT_EQ(r->GetDataHoraRecebimento(), "2026-12-13T10:00:00-03:00");
 }
 
-// The first procEventoNFe decides: a cancellation replaces the protocol and date, anything else not.
-TEST(SituacaoNFe, CancelamentoSoPeloPrimeiroEvento) {
+// The cancellation as the export reads it: the event's own registration, and only what the reply
+// proves of the key and environment asked.
+TEST(SituacaoNFe, CancelamentoComprovadoPelaResposta) {
+    const std::string chave = "31220807400075000109550090000001391343361946";
     const std::string cancelada = RespostaSefaz("retConsSitNFe-cancelada-1.xml");
     TSituacaoNFe s;
-    ASSERT_TRUE(LerSituacaoNFe(cancelada, s));
+    ASSERT_TRUE(LerSituacaoNFe(cancelada, chave, 2, s));
     EXPECT_EQ(s.Status, 101);
     EXPECT_TRUE(s.Cancelada);
     EXPECT_EQ(s.Protocolo, "131220146814780");
     EXPECT_EQ(s.DataHora, "2022-08-24T16:30:54-03:00");
     EXPECT_EQ(s.DigestValue, "omdJGK7L7mqQ75jRUZEQKeS7JhE=");
+    EXPECT_EQ(s.Recusa, "");
 
-    // A correction letter first, the cancellation after it; and cStat 100.
+    // A correction letter first: the cancellation after it counts, with its own registration.
     const std::string evento = ElementoProcEvento(cancelada);
-    std::string cce = Trocar(cancelada, evento, ProcEventoCartaCorrecao() + evento);
-    cce = Trocar(cce, "<cStat>101</cStat>", "<cStat>100</cStat>");
-    ASSERT_TRUE(LerSituacaoNFe(cce, s));
+    const std::string cce = Trocar(cancelada, evento, ProcEventoCartaCorrecao() + evento);
+    ASSERT_TRUE(LerSituacaoNFe(cce, chave, 2, s));
+    EXPECT_TRUE(s.Cancelada);
+    EXPECT_EQ(s.Protocolo, "131220146814780");
+    EXPECT_EQ(s.DataHora, "2022-08-24T16:30:54-03:00");
+
+    // The same event under cStat 100: the authority does not hold the document cancelled.
+    ASSERT_TRUE(LerSituacaoNFe(Trocar(cce, "<cStat>101</cStat>", "<cStat>100</cStat>"), chave, 2, s));
     EXPECT_FALSE(s.Cancelada);
     EXPECT_EQ(s.Protocolo, "131220146814773");
     EXPECT_EQ(s.DataHora, "2022-08-24T16:30:25-03:00");
+    EXPECT_EQ(s.Recusa, "a SEFAZ não dá a nota como cancelada");
 
-    EXPECT_FALSE(LerSituacaoNFe("<retConsStatServ><cStat>107</cStat></retConsStatServ>", s));
-    EXPECT_FALSE(LerSituacaoNFe("não é XML", s));
+    // Authorised and nothing more is a plain answer; a cancellation without its event is not.
+    const std::string semEvento = Trocar(cancelada, evento, "");
+    ASSERT_TRUE(LerSituacaoNFe(Trocar(semEvento, "<cStat>101</cStat>", "<cStat>100</cStat>"), chave, 2, s));
+    EXPECT_FALSE(s.Cancelada);
+    EXPECT_EQ(s.Recusa, "");
+    ASSERT_TRUE(LerSituacaoNFe(semEvento, chave, 2, s));
+    EXPECT_FALSE(s.Cancelada);
+    EXPECT_EQ(s.Recusa, "sem evento de cancelamento");
+
+    // Another key's reply, or another environment's.
+    ASSERT_TRUE(LerSituacaoNFe(cancelada, "31220907400075000109650000000005981136581160", 2, s));
+    EXPECT_FALSE(s.Cancelada);
+    EXPECT_EQ(s.Recusa, "resposta de outra chave");
+    ASSERT_TRUE(LerSituacaoNFe(cancelada, chave, 1, s));
+    EXPECT_FALSE(s.Cancelada);
+    EXPECT_EQ(s.Recusa, "ambiente de homologação");
+
+    EXPECT_FALSE(LerSituacaoNFe("<retConsStatServ><cStat>107</cStat></retConsStatServ>", chave, 2, s));
+    EXPECT_FALSE(LerSituacaoNFe("não é XML", chave, 2, s));
 }
 
 // A sending's real duration, never below 1; a clock set back gives no negative time.
