@@ -218,5 +218,35 @@ TEST_F(Interrupcao, KilledAtEachWriteTheNextExportLeavesWhatAnUninterruptedRunLe
     }
 }
 
+// Ctrl+C or a plain kill while a document is being recorded: its writes end first, then the program
+// exits as it always does, with nothing left for the next export.
+TEST_F(Interrupcao, SigtermOrSigintWaitsForTheDocumentsWritesThenExits) {
+    Dados();
+    ASSERT_EQ(Espera(Inicia()), 0) << Erros();
+    const std::string esperado = Estado();
+
+    SqlConnection outra(db.Params());
+    const std::string bloqueado = "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '" +
+                                  db.Name() + "' AND STATE LIKE 'Waiting for table%'";
+    for (const auto& [sinal, codigo] : {std::pair{SIGTERM, 143}, std::pair{SIGINT, 130}}) {
+        SCOPED_TRACE(sinal);
+        Dados();
+        for (const auto& e : fs::directory_iterator(destino.Caminho()))
+            fs::remove_all(e.path());
+        const pid_t pid = Inicia();
+        ASSERT_TRUE(Aguarda([&] { return !servidor.UltimoPedido(kChaveNFCe, kServico).empty(); })) << Erros();
+        outra.Execute("LOCK TABLES esp_total_diario_pagamento WRITE");
+        ASSERT_TRUE(Aguarda([&] { return Texto(bloqueado) != "0"; })) << Erros();
+        kill(pid, sinal);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        int estado = 0;
+        EXPECT_EQ(waitpid(pid, &estado, WNOHANG), 0); // still writing
+        outra.Execute("UNLOCK TABLES");
+        EXPECT_EQ(Espera(pid), codigo) << Erros();
+        EXPECT_EQ(Estado(), esperado);
+        EXPECT_TRUE(fs::is_empty(destino.Caminho()));
+    }
+}
+
 } // namespace
 } // namespace trondel::test
