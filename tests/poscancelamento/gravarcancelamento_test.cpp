@@ -4,6 +4,7 @@
 #include "db/ModulosAdicionais.h"
 #include "fiscal/DiarioPosCancelamento.h"
 #include "fiscal/NotaFiscalExDao.h"
+#include "fiscal/NotaFiscalPgtosExDao.h"
 #include "framework/Md5Sign.h"
 #include "settings/ChavesAssinatura.h"
 
@@ -95,6 +96,19 @@ TEST_F(GravarCancelamentoTest, CadaPagamentoSaiDoTotalQueSeuTipoNomeiaEOSemTipoF
     // Recorded again (the same answer fetched twice): nothing is taken out twice.
     EXPECT_TRUE(TNotaFiscalExDao::GravarCancelamento(Nota(), true));
     EXPECT_EQ(Estado(), kEsperado);
+}
+
+TEST_F(GravarCancelamentoTest, FlagDoPagamentoGravadoSoNaSuaLinha) {
+    const auto pagamentos = TNotaFiscalPgtosExDao::GetPagamentos(500, 12);
+    ASSERT_EQ(pagamentos->Count(), 5);
+    auto segundo = IntfCast<INotaFiscalPagamento>(pagamentos->Get(1));
+    ASSERT_EQ(segundo->GetNotaFiscalPgtoId(), 2);
+    segundo->SetCompoeTotalDiario(false);
+    TNotaFiscalPgtosExDao::GravarCompoeTotalDiario(segundo);
+    // The first payment has the same type and keeps its own flag.
+    EXPECT_EQ(Texto("SELECT GROUP_CONCAT(compoe_total_diario ORDER BY nota_fiscal_pgtos_id SEPARATOR '')"
+                    " FROM nota_fiscal_pgtos"),
+              "SNSSN");
 }
 
 TEST_F(GravarCancelamentoTest, UmaLinhaDeXmlEmBrancoContaComoFaltandoEOQueNaoGravaRespondeFalso) {
