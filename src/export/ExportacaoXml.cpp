@@ -16,6 +16,7 @@
 #include "export/Integridade.h"
 #include "export/Relatorio.h"
 #include "export/PastaExecucao.h"
+#include "export/PosCancelamentoPendente.h"
 #include "framework/UserInteraction.h"
 #include "mysql/SqlDataSet.h"
 #include "settings/ConfigSistemaVEK.h"
@@ -430,6 +431,7 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
     }
     if (!FPesquisa.TemListagem())
         throw std::logic_error("Não há pesquisa para exportar.");
+    saida.posCancelamentosConcluidos = ConcluiPosCancelamentosPendentes();
 
     // A private folder under the work folder. No file is written for the XMLs (their bytes go straight
     // into the archive), so the layout exists only as the archive's folder entries.

@@ -7,6 +7,7 @@
 
 #include "export/PesquisaDocumentos.h"
 #include "export/Relatorio.h"
+#include "fiscal/DiarioPosCancelamento.h"
 #include "framework/DateTime.h"
 
 namespace trondel {
@@ -144,6 +145,8 @@ struct TSaidaExportacao {
     std::vector<TProblemaRelatorio> achados;                   // what the checks of the exported files found
     int64_t problemas = 0; // lines of the report's problem list (achados among them)
     std::string resumo;    // the report's summary in plain text, for the e-mail
+    // Cancellations an earlier, interrupted run recorded in part, whose follow-ups this export finished.
+    std::vector<TPosCancelamentoConcluido> posCancelamentosConcluidos;
     int64_t Recuperados() const {
         int64_t n = 0;
         for (const auto& r : recuperacoes)

@@ -3,10 +3,12 @@
 #include <cctype>
 
 #include "fiscal/CartaCorrecao.h"
+#include "fiscal/DiarioPosCancelamento.h"
 #include "fiscal/ManifestoDestinatario.h"
 #include "fiscal/NotaFiscalItemExDao.h"
 #include "fiscal/NotaFiscalPgtosExDao.h"
 #include "fiscal/PosCancelamento.h"
+#include "framework/EscritaIninterrupta.h"
 #include "mysql/SqlConnection.h"
 #include "settings/ConfigSistemaVEK.h"
 
@@ -398,8 +400,13 @@ INotaFiscalExPtr TNotaFiscalExDao::Montar(const SqlRowSource& Row) {
     return nota;
 }
 
-bool TNotaFiscalExDao::GravarCancelamento(const INotaFiscalExPtr& NotaFiscal, bool AtualizarTotalDiario) {
+bool TNotaFiscalExDao::GravarCancelamento(const INotaFiscalExPtr& NotaFiscal, bool AtualizarTotalDiario,
+                                          std::string* Pendencias) {
     const int filialId = FilialIdDe(*NotaFiscal);
+    const int notaId = NotaFiscal->GetNotaFiscalId();
+    TEscritaIninterrupta escrita;
+    // Before the first write: whatever stops us from here on, the next export knows what to finish.
+    TDiarioPosCancelamento::Abre(filialId, notaId, AtualizarTotalDiario);
     TSqlMount mount(TSqlMount::mtUpdate, "nota_fiscal");
     mount.AddString("cancelada", "S");
     mount.AddDate("data_cancelamento", NotaFiscal->GetDataCancelamento());
@@ -407,22 +414,60 @@ bool TNotaFiscalExDao::GravarCancelamento(const INotaFiscalExPtr& NotaFiscal, bo
     mount.AddString("proto_canc_nfe", NotaFiscal->GetProtoCancNFe());
     mount.AddString("lojas_leram", TConfigSistemaVEK::LojasLeram());
     mount.SetWhere("where filial_id = " + std::to_string(filialId) +
-                   " and nota_fiscal_id = " + std::to_string(NotaFiscal->GetNotaFiscalId()));
+                   " and nota_fiscal_id = " + std::to_string(notaId));
     const int64_t linhas = dmGerente().ExecutarSqlMountLocal(mount);
-    bool resultado = linhas == 1;
-    if (linhas == 1) {
-        if (!NotaFiscal->GetXmlCancNfe().empty())
-            resultado = GravarXmlCancelamento(NotaFiscal);
-        // These run whatever became of the XML.
-        NotaFiscal->SetCancelada(true);
+    if (linhas != 1) {
+        // Nothing was written (no such row, or a branch the document does not name).
+        TDiarioPosCancelamento::Fecha(filialId, notaId);
+        return false;
+    }
+    bool resultado = true;
+    if (!NotaFiscal->GetXmlCancNfe().empty())
+        resultado = GravarXmlCancelamento(NotaFiscal);
+    NotaFiscal->SetCancelada(true);
+    if (!resultado) {
+        // The add-on and the audit copy follow whatever became of the XML; the totals only a stored one.
         RegistrarVolmeraCancelamento(NotaFiscal);
         AtualizarPafNotaFiscal(NotaFiscal);
+        return false;
     }
-    if (AtualizarTotalDiario && resultado && NotaFiscal->GetTipoNota() == tnVendaConsumidor &&
+    std::string pendencias;
+    ConcluirPosCancelamento(NotaFiscal, AtualizarTotalDiario, pendencias);
+    if (Pendencias)
+        *Pendencias = pendencias;
+    return true;
+}
+
+bool TNotaFiscalExDao::ConcluirPosCancelamento(const INotaFiscalExPtr& NotaFiscal, bool AtualizarTotalDiario,
+                                               std::string& Pendencias) {
+    const int filialId = FilialIdDe(*NotaFiscal);
+    TEscritaIninterrupta escrita;
+    RegistrarVolmeraCancelamento(NotaFiscal);
+    AtualizarPafNotaFiscal(NotaFiscal);
+    TEstornoTotalDiario estorno;
+    if (AtualizarTotalDiario && NotaFiscal->GetTipoNota() == tnVendaConsumidor &&
         NotaFiscal->GetStatusNfe() == snProcessada)
-        TNotaFiscalPgtosExDao::EstornarTotalDiario(NotaFiscal->GetNotaFiscalId(), filialId,
-                                                   NotaFiscal->GetDataEmissao());
-    return resultado;
+        estorno = TNotaFiscalPgtosExDao::EstornarTotalDiario(NotaFiscal->GetNotaFiscalId(), filialId,
+                                                             NotaFiscal->GetDataEmissao());
+    Pendencias.clear();
+    auto lista = [](const std::vector<int>& ids) {
+        std::string texto;
+        for (int id : ids)
+            texto += (texto.empty() ? "" : ", ") + std::to_string(id);
+        return texto;
+    };
+    if (!estorno.SemTipo.empty())
+        Pendencias = "pagamento(s) " + lista(estorno.SemTipo) +
+                     " sem tipo de pagamento cadastrado: não retirado(s) do total diário";
+    if (!estorno.NaoEstornados.empty())
+        Pendencias += (Pendencias.empty() ? "" : "; ") + std::string("pagamento(s) ") +
+                      lista(estorno.NaoEstornados) +
+                      ": o total diário mudou a cada tentativa; fica para a próxima exportação";
+    // A payment without a type waits for nobody: the record closes and the payment is told. One whose
+    // total kept changing is tried again by the next export.
+    if (estorno.NaoEstornados.empty())
+        TDiarioPosCancelamento::Fecha(filialId, NotaFiscal->GetNotaFiscalId());
+    return Pendencias.empty();
 }
 
 void TNotaFiscalExDao::RegistrarVolmeraCancelamento(const INotaFiscalExPtr& NotaFiscal) {
@@ -440,7 +485,9 @@ bool TNotaFiscalExDao::GravarXmlCancelamento(const INotaFiscalExPtr& NotaFiscal)
     // The XML goes as the bytes it came in.
     mount.AddString("xml_canc", NotaFiscal->GetXmlCancNfe());
     mount.AddString("lojas_leram", TConfigSistemaVEK::LojasLeram());
-    return dmGerente().ExecutarSqlMount(mount) == 1;
+    // One row written anew, or two: the row there before went and ours took its place.
+    const int64_t linhas = dmGerente().ExecutarSqlMount(mount);
+    return linhas == 1 || linhas == 2;
 }
 
 } // namespace trondel

@@ -33,11 +33,21 @@ class TNotaFiscalExDao : public TBaseDao {
 public:
     // The document with its items, lots, correction letter and manifest; none without a row.
     static INotaFiscalExPtr GetNotaFiscal(int NotaFiscalId, int FilialId);
-    // Marks the document cancelled, stores its cancellation XML and runs the follow-ups. True when
-    // the row was updated and, with an XML, the XML row was written as new.
-    static bool GravarCancelamento(const INotaFiscalExPtr& NotaFiscal, bool AtualizarTotalDiario);
-    // REPLACE into xml_nfe_canc on the main connection; true only for exactly one affected row.
+    // Marks the document cancelled, stores its cancellation XML and runs the follow-ups. True only when
+    // the document's row was updated and, with an XML, the XML is stored. Pendencias (when given)
+    // receives what the follow-ups had to leave undone (UTF-8). The writes are recorded in
+    // TDiarioPosCancelamento until they all ran, and a SIGINT/SIGTERM waits for them.
+    static bool GravarCancelamento(const INotaFiscalExPtr& NotaFiscal, bool AtualizarTotalDiario,
+                                   std::string* Pendencias = nullptr);
+    // REPLACE into xml_nfe_canc on the main connection; true when the row was written, as new (one
+    // affected row) or over an older one (two: a blank row that older software left, for one).
     static bool GravarXmlCancelamento(const INotaFiscalExPtr& NotaFiscal);
+    // The follow-ups of a recorded cancellation (add-on record, fiscal-audit copy and, with
+    // AtualizarTotalDiario, the daily totals of an authorised NFC-e), each safe to run again; closes the
+    // document's record in TDiarioPosCancelamento when nothing is left. True when nothing is left;
+    // otherwise Pendencias says what (UTF-8).
+    static bool ConcluirPosCancelamento(const INotaFiscalExPtr& NotaFiscal, bool AtualizarTotalDiario,
+                                        std::string& Pendencias);
 
     // The follow-ups a stored cancellation starts: the document-storage add-on's row and the
     // fiscal-audit copy.

@@ -1,7 +1,12 @@
 #include "fiscal/NotaFiscalPgtosExDao.h"
 
+#include "fiscal/EspTotalDiario.h"
 #include "fiscal/TotalDiario.h"
+#include "fiscal/TotalDiarioClass.h"
 #include "framework/Factory.h"
+#include "framework/Md5Sign.h"
+#include "settings/ChavesAssinatura.h"
+#include "settings/ConfigSistemaVEK.h"
 
 namespace trondel {
 
@@ -52,32 +57,136 @@ IBaseListPtr TNotaFiscalPgtosExDao::GetPagamentos(int NotaFiscalId, int FilialId
     return lista;
 }
 
-void TNotaFiscalPgtosExDao::EstornarTotalDiario(int NotaFiscalId, int FilialId, TDateTime DataEmissao) {
+namespace {
+
+// The description of the payment's type, soft-deleted or not: the sale was added to the total of that
+// description, whatever became of the type since. Empty when the type row is gone.
+std::string DescricaoTipo(int FilialId, int NotaFiscalPgtoId) {
+    const Variant v =
+        dmGerente().BancodeDados().Scalar(" select t.descricao from nota_fiscal_pgtos p "
+                                          " join tipospgto_nfe t on t.tipospgto_nfe_id = p.tipospgto_nfe_id "
+                                          " where p.filial_id = :fid and p.nota_fiscal_pgtos_id = :pid ",
+                                          {Variant(FilialId), Variant(NotaFiscalPgtoId)});
+    return v.IsString() ? v.AsString() : std::string();
+}
+
+bool AindaCompoe(int FilialId, int NotaFiscalPgtoId) {
+    const Variant v =
+        dmGerente().BancodeDados().Scalar(" select compoe_total_diario from nota_fiscal_pgtos "
+                                          " where filial_id = :fid and nota_fiscal_pgtos_id = :pid ",
+                                          {Variant(FilialId), Variant(NotaFiscalPgtoId)});
+    return v.IsString() && v.AsString() == "S";
+}
+
+// The day's total of that description, stored with 0 when there is none yet (then, like any other,
+// it is lowered below), and its mirror, made from it when missing. Both steps may be repeated.
+ITotalDiarioPagamentoPtr TotalGuardado(int FilialId, TDateTime Dia, const std::string& Descricao) {
+    auto total = TTotalDiarioPagamentoDao::GetTotal(FilialId, Descricao, TipoDocumentoNFCe, Dia);
+    if (!total) {
+        try {
+            TTotalDiarioPagamentoDao::Inserir(std::make_shared<TTotalDiarioPagamento>(
+                Dia, FilialId, Descricao, TipoDocumentoNFCe, 0, Currency()));
+        } catch (const SqlError& e) {
+            // Another station stored it first.
+            if (!ErroEntradaDuplicada(e))
+                throw;
+        }
+        total = TTotalDiarioPagamentoDao::GetTotal(FilialId, Descricao, TipoDocumentoNFCe, Dia);
+        if (!total)
+            return nullptr;
+    }
+    if (!TEspTotalDiarioPagamentoDao::GetPorId(FilialId, total->GetTotalDiarioPagamentoId())) {
+        try {
+            TEspTotalDiarioPagamentoDao::Inserir(TEspTotalDiarioPagamentoFactory::Criar(
+                FilialId, total->GetTotalDiarioPagamentoId(), total->GetValorTotal(),
+                total->GetTipoDocumento(), total->GetMeioPagamento(), total->GetDataMov()));
+        } catch (const SqlError& e) {
+            if (!ErroEntradaDuplicada(e))
+                throw;
+        }
+    }
+    return total;
+}
+
+// The payment's paid value out of its total and the total's mirror, and its flag to "N", in one
+// statement: a single statement is carried out whole even when its client dies meanwhile, so the
+// flag always tells whether the other two were changed.
+bool EstornarPagamento(const INotaFiscalPagamentoPtr& Pagamento, TDateTime Dia,
+                       const std::string& Descricao) {
+    const int filialId = Pagamento->GetFilialId();
+    const int pgtoId = Pagamento->GetNotaFiscalPgtoId();
+    const Currency valor = Currency() - Pagamento->GetValorPago();
+    for (int tentativa = 1; tentativa <= TTotalDiarioPagamentoDao::MaxTentativas; ++tentativa) {
+        if (!AindaCompoe(filialId, pgtoId))
+            return true; // an earlier run got this far
+        const auto total = TotalGuardado(filialId, Dia, Descricao);
+        if (!total)
+            return false;
+        // Only while the total still holds what was read: the signature is computed from it.
+        const std::string sql =
+            " UPDATE total_diario_pagamento T "
+            "   JOIN nota_fiscal_pgtos P "
+            "     ON P.filial_id = " +
+            std::to_string(filialId) + "    AND P.nota_fiscal_pgtos_id = " + std::to_string(pgtoId) +
+            "    AND P.compoe_total_diario = 'S' "
+            "   LEFT JOIN esp_total_diario_pagamento E "
+            "     ON E.filial_id = T.filial_id "
+            "    AND E.total_diario_pagamento_id = T.total_diario_pagamento_id "
+            " SET T.valor_total = T.valor_total + " +
+            ValorSql(valor) +
+            ",    T.md5sign = :md5sign, T.lojas_leram = :lojas_leram, T.dtalteracao = :dtalteracao, "
+            "     T.alt_usuario_id = :alt_usuario_id, "
+            "     E.valor_total = E.valor_total + " +
+            ValorSql(valor) +
+            ",    E.lojas_leram = :esp_lojas_leram, "
+            "     P.compoe_total_diario = 'N' "
+            " WHERE T.filial_id = " +
+            std::to_string(filialId) +
+            "   AND T.total_diario_pagamento_id = " + std::to_string(total->GetTotalDiarioPagamentoId()) +
+            "   AND ABS(T.valor_total - " + ValorSql(total->GetValorTotal()) + ") <= 0.009";
+        const std::string assinatura = TMd5SignTotalDiarioPagamento::Assinar(
+            total->GetMeioPagamento(), total->GetTipoDocumento(), total->GetValorTotal() + valor,
+            total->GetDataMov(), TChavesAssinatura::TotalDiarioPagamento());
+        const std::string lojas = TConfigSistemaVEK::LojasLeram();
+        if (dmGerente().ExecutarSqlParams(
+                sql, {Variant(assinatura), Variant(lojas), Variant(TDateTime::Now()),
+                      Variant(std::stoi(TConfigSistemaVEK::UsuarioId())), Variant(lojas)}) > 0)
+            return true;
+    }
+    return !AindaCompoe(filialId, pgtoId);
+}
+
+} // namespace
+
+TEstornoTotalDiario TNotaFiscalPgtosExDao::EstornarTotalDiario(int NotaFiscalId, int FilialId,
+                                                               TDateTime DataEmissao) {
+    TEstornoTotalDiario resultado;
     const auto pagamentos = GetPagamentos(NotaFiscalId, FilialId);
     for (int i = 0; i < pagamentos->Count(); ++i) {
         const auto pagamento = IntfCast<INotaFiscalPagamento>(pagamentos->Get(i));
         // Payments already taken out of the totals stay out.
         if (!pagamento->GetCompoeTotalDiario())
             continue;
-        const auto tipo = pagamento->GetTiposPgtoNFe();
-        auto operacao = TOperacaoTotalDiarioPagamentoFactory::GetOperacao(
-            pagamento->GetFilialId(), SemImpressora, DataEmissao.DateOf(), tipo ? tipo->GetDescricao() : "",
-            TipoDocumentoNFCe);
-        operacao = operacao->Subtrair(pagamento->GetValorPago());
-        if (TOperacaoTotalDiarioPagamentoDao::Gravar(operacao)) {
-            pagamento->SetCompoeTotalDiario(!pagamento->GetCompoeTotalDiario());
-            GravarCompoeTotalDiario(pagamento);
+        // Never a total that no payment type names: such a payment stays counted and is told.
+        const std::string descricao =
+            DescricaoTipo(pagamento->GetFilialId(), pagamento->GetNotaFiscalPgtoId());
+        if (descricao.empty()) {
+            resultado.SemTipo.push_back(pagamento->GetNotaFiscalPgtoId());
+            continue;
         }
+        if (!EstornarPagamento(pagamento, DataEmissao.DateOf(), descricao))
+            resultado.NaoEstornados.push_back(pagamento->GetNotaFiscalPgtoId());
     }
+    return resultado;
 }
 
 void TNotaFiscalPgtosExDao::GravarCompoeTotalDiario(const INotaFiscalPagamentoPtr& Pagamento) {
-    const auto tipo = Pagamento->GetTiposPgtoNFe();
     TSqlMount mount(TSqlMount::mtUpdate, "nota_fiscal_pgtos");
     mount.AddString("compoe_total_diario", FlagTexto(Pagamento->GetCompoeTotalDiario()));
+    // The payment's own row: another payment of the same type keeps its own flag.
     mount.SetWhere("where nota_fiscal_id = " + std::to_string(Pagamento->GetNotaFiscalId()) +
                    " and filial_id = " + std::to_string(Pagamento->GetFilialId()) +
-                   " and tipospgto_nfe_id = " + std::to_string(tipo ? tipo->GetTiposPgtoNFeId() : 0));
+                   " and nota_fiscal_pgtos_id = " + std::to_string(Pagamento->GetNotaFiscalPgtoId()));
     dmGerente().ExecutarSqlMountLocal(mount);
 }
 

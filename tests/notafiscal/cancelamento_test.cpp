@@ -107,16 +107,16 @@ TEST_F(NotaFiscalCancelamento, DocumentoNaSegundaConexaoEXmlNaPrincipalByteAByte
     EXPECT_EQ(Texto("SELECT conexao FROM log_conexao WHERE tabela = 'xml_nfe_canc'"), principal);
 }
 
-TEST_F(NotaFiscalCancelamento, XmlJaGravadoDaFalsoEOsTotaisFicam) {
+TEST_F(NotaFiscalCancelamento, XmlJaGravadoESubstituidoEOsTotaisSeguem) {
     Sql("INSERT INTO xml_nfe_canc (filial_id, nota_fiscal_id, xml_canc) VALUES (12, 2, '<antigo/>')");
     auto nota = Cancelada(2, "<novo/>");
-    // The replace overwrites the row and the server counts two rows: not a clean write.
-    EXPECT_FALSE(TNotaFiscalExDao::GravarCancelamento(nota, true));
+    // The replace overwrites the row (the server counts two rows): the XML is stored all the same.
+    EXPECT_TRUE(TNotaFiscalExDao::GravarCancelamento(nota, true));
     EXPECT_TRUE(nota->GetCancelada());
     EXPECT_EQ(Coluna("cancelada", 2), "S");
     EXPECT_EQ(Texto("SELECT xml_canc FROM xml_nfe_canc WHERE nota_fiscal_id = 2"), "<novo/>");
-    EXPECT_EQ(Totais(), "DINHEIRO=200;");
-    EXPECT_EQ(Flags(), "SSN");
+    EXPECT_EQ(Totais(), "CARTAO CREDITO=-150;DINHEIRO=50;");
+    EXPECT_EQ(Flags(), "NNN");
 }
 
 TEST_F(NotaFiscalCancelamento, TotaisSoQuandoPedidoEmNFCeAutorizada) {

@@ -71,11 +71,15 @@ TEST_F(CopiaTest, NFCeSemDocumentoSemXmlOuSemPastaNaoGravaNada) {
 TEST_F(CopiaTest, ChaveQueNaoENomeDeArquivoFalhaSemGravarEmOutroLugar) {
     for (const char* chave : {"../../fora", "a/b", "a\\b", "K.xml", "K\tx"}) {
         SCOPED_TRACE(chave);
-        EXPECT_THROW(
-            TNotaFiscalVendaConsumidorHelper::SalvarCopiaCancelamento(Nota(chave, "<x/>"), "D:\\Backup"),
-            Exception);
+        const std::string erro = "Chave de acesso inválida para o nome da cópia do cancelamento da nota 123";
+        EsperaErro<Exception>(
+            [&] {
+                TNotaFiscalVendaConsumidorHelper::SalvarCopiaCancelamento(Nota(chave, "<x/>"), "D:\\Backup");
+            },
+            erro);
         Ini("");
-        EXPECT_THROW(TNotaFiscalExHelper::SalvarCopiaCancelamento(Nota(chave, "<x/>")), Exception);
+        EsperaErro<Exception>([&] { TNotaFiscalExHelper::SalvarCopiaCancelamento(Nota(chave, "<x/>")); },
+                              erro);
     }
     for (const auto& e : fs::recursive_directory_iterator(folder))
         EXPECT_FALSE(e.is_regular_file() && e.path().extension() == ".xml") << e.path();
@@ -92,8 +96,12 @@ TEST_F(CopiaTest, NFeNaPastaDeImpressaoConfiguradaOuNaPadrao) {
 
     // A folder that cannot be made shows as the write failing.
     Ini("[nfe]\r\ncaminhoImpressao=\\\\servidor\\notas\r\n");
-    EXPECT_THROW(TNotaFiscalExHelper::SalvarCopiaCancelamento(Nota("K", "<nfe/>")), Exception);
-    TNotaFiscalExHelper::SalvarCopiaCancelamento(Nota("K", "")); // nothing to copy
+    EsperaErro<Exception>([&] { TNotaFiscalExHelper::SalvarCopiaCancelamento(Nota("K", "<nfe/>")); },
+                          "Não foi possível gravar ");
+    // Nothing to copy: no folder made, no file written, nothing raised.
+    Ini("[nfe]\r\ncaminhoImpressao=F:\\Vazia\r\n");
+    EXPECT_NO_THROW(TNotaFiscalExHelper::SalvarCopiaCancelamento(Nota("K", "")));
+    EXPECT_FALSE(fs::exists(raiz / "F"));
 }
 
 TEST_F(CopiaTest, CriarDiretorioNivelPorNivelAPartirDoDrive) {

@@ -108,8 +108,9 @@ TEST_F(PosCancelamentoTest, ArmazenamentoReescritoSoComLinhaVivaEDocumentoAutori
 TEST_F(PosCancelamentoTest, SemModuloDoArmazenamentoOErroSobe) {
     Documento();
     DestruirModulos();
-    EXPECT_THROW(TPosCancelamento::RegistrarVolmeraCancelamento(NotaCancelada("65", snProcessada, 1)),
-                 std::exception);
+    EsperaErro<Exception>(
+        [] { TPosCancelamento::RegistrarVolmeraCancelamento(NotaCancelada("65", snProcessada, 1)); },
+        "O módulo de armazenamento de documentos não foi iniciado.");
 }
 
 class PafTest : public FiscalDbTest {
