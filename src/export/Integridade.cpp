@@ -105,6 +105,113 @@ void VerificaEvento(pugi::xml_node raiz, const std::string& chave, TVerificacaoA
         r.achados.push_back("evento sem registro: cStat " + Citado(cStat) + " (esperado 135, 136 ou 155)");
 }
 
+bool Espaco(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool MesmoTextoAscii(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 'a' + 'A');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// The encoding named by the XML declaration at the start; nullopt without a declaration or without
+// an encoding in it (both mean UTF-8).
+std::optional<std::string_view> CodificacaoDeclarada(std::string_view d) {
+    if (d.substr(0, 3) == "\xEF\xBB\xBF")
+        d.remove_prefix(3);
+    size_t i = 0;
+    while (i < d.size() && Espaco(d[i]))
+        ++i;
+    if (d.substr(i, 5) != "<?xml" || i + 5 >= d.size() || !Espaco(d[i + 5]))
+        return std::nullopt;
+    const size_t fim = d.find("?>", i);
+    const std::string_view decl = d.substr(i, fim == std::string_view::npos ? d.size() - i : fim - i);
+    size_t p = decl.find("encoding");
+    if (p == std::string_view::npos)
+        return std::nullopt;
+    p += 8;
+    while (p < decl.size() && (Espaco(decl[p]) || decl[p] == '='))
+        ++p;
+    if (p >= decl.size() || (decl[p] != '"' && decl[p] != '\''))
+        return std::nullopt;
+    const size_t fecha = decl.find(decl[p], p + 1);
+    if (fecha == std::string_view::npos)
+        return std::nullopt;
+    return decl.substr(p + 1, fecha - p - 1);
+}
+
+// Offset of the first byte that does not belong to a well-formed UTF-8 sequence (no overlong forms,
+// surrogates or code points past U+10FFFF); npos when there is none. ASCII runs go eight bytes at a time.
+size_t PrimeiroByteNaoUtf8(std::string_view d) {
+    const auto* b = reinterpret_cast<const unsigned char*>(d.data());
+    const size_t n = d.size();
+    size_t i = 0;
+    while (i < n) {
+        if (i + 8 <= n) {
+            uint64_t oito;
+            std::memcpy(&oito, b + i, 8);
+            if ((oito & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char c = b[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t extra = 0;
+        unsigned char min = 0x80, max = 0xBF; // bounds of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            if (c == 0xE0)
+                min = 0xA0;
+            else if (c == 0xED)
+                max = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            if (c == 0xF0)
+                min = 0x90;
+            else if (c == 0xF4)
+                max = 0x8F;
+        } else {
+            return i;
+        }
+        if (i + extra >= n || b[i + 1] < min || b[i + 1] > max)
+            return i;
+        for (size_t k = 2; k <= extra; ++k)
+            if (b[i + k] < 0x80 || b[i + k] > 0xBF)
+                return i;
+        i += extra + 1;
+    }
+    return std::string_view::npos;
+}
+
+// A file in UTF-8 (declared so, or without a declared encoding, which means UTF-8) must be UTF-8.
+// One declared in an 8-bit code page (ISO-8859-1, windows-1252) may hold any byte.
+void VerificaCodificacao(std::string_view dados, std::vector<std::string>& achados) {
+    const auto declarada = CodificacaoDeclarada(dados);
+    if (declarada && !MesmoTextoAscii(*declarada, "UTF-8") && !MesmoTextoAscii(*declarada, "UTF8"))
+        return;
+    const size_t byte = PrimeiroByteNaoUtf8(dados);
+    if (byte != std::string_view::npos)
+        achados.push_back(
+            "UTF-8 inválido no byte " + std::to_string(byte) +
+            (declarada ? " (o XML se declara UTF-8)" : " (XML sem codificação declarada: UTF-8)"));
+}
+
 } // namespace
 
 std::array<uint8_t, 32> Sha256(std::string_view dados) {
@@ -161,15 +268,23 @@ std::optional<int64_t> Centavos(std::string_view t) {
 
 TVerificacaoArquivo VerificaArquivo(std::string& dados, TPastaArquivo pasta, const std::string& chave) {
     TVerificacaoArquivo r;
+    // Before the parse, which changes the bytes.
+    VerificaCodificacao(dados, r.achados);
     pugi::xml_document doc;
-    // Minimal parsing, in place: well-formedness, elements, attributes and text is all the check reads.
-    const pugi::xml_parse_result lido =
-        doc.load_buffer_inplace(dados.data(), dados.size(), pugi::parse_minimal, pugi::encoding_utf8);
+    // Minimal parsing, in place: well-formedness, elements, attributes and text is all the check reads,
+    // and whether a DOCTYPE is there (entities and outside references have no place in a fiscal file).
+    const pugi::xml_parse_result lido = doc.load_buffer_inplace(
+        dados.data(), dados.size(), pugi::parse_minimal | pugi::parse_doctype, pugi::encoding_utf8);
     if (!lido) {
         r.achados.push_back(std::string("não é um XML válido: ") + lido.description() + " (byte " +
                             std::to_string(lido.offset) + ")");
         return r;
     }
+    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_doctype) {
+            r.achados.push_back("traz uma declaração DOCTYPE, que um documento fiscal não tem");
+            break;
+        }
     const pugi::xml_node raiz = doc.document_element();
     const std::string_view nome = Local(raiz.name());
     switch (pasta) {

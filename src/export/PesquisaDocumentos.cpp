@@ -11,12 +11,14 @@ namespace trondel {
 namespace {
 
 // The listing table keeps the back office's 8-bit text: "Própria" goes to the server as latin1.
+// The XML columns hold bytes: the stored documents go in and come out as they are, whatever the
+// character set of the database or of the connection (a text column would be converted to it).
 const char* const kCriaTabela =
     "CREATE temporary TABLE tmp_trondel (   chave varchar(50),   modelo char(3),   nota_fiscal_id int(11) "
     "NOT "
     "NULL,   numnota bigint(20) NOT NULL,   dtemissao date NOT NULL,   data_saida_entrada date NOT NULL,   "
-    "dest_razao varchar(100) NOT NULL,   entrada_saida char(1),   xml_autorizado longtext,   xml_cancelado "
-    "longtext,   marcado char(1) default \"N\",   cancelada char (1) default \"N\",   tipo_emissao "
+    "dest_razao varchar(100) NOT NULL,   entrada_saida char(1),   xml_autorizado longblob,   xml_cancelado "
+    "longblob,   marcado char(1) default \"N\",   cancelada char (1) default \"N\",   tipo_emissao "
     "varchar(10),   "
     "PRIMARY KEY  (chave) ) ENGINE=MyISAM";
 

@@ -50,21 +50,33 @@ ICidadeIBGEPtr TCidadeIBGEDao::GetPorCodigoIbge(const std::string& CodCidadeIbge
                                            Parametro(CodCidadeIbge), Mapear);
 }
 
-std::string RemoverAcentos(const std::string& Texto) {
-    // Latin-1 codes 0xC0..0xFF; '\0' keeps the character.
+std::string RemoverAcentos(const std::string& Texto, bool Utf8) {
+    // Code points U+00C0..U+00FF (Latin-1 bytes 0xC0..0xFF); '\0' keeps the character.
     static const char kTroca[] = "AAAAA\0\0CEEEEIIII\0NOOOOO\0\0UUUU\0\0\0"
                                  "aaaaa\0\0ceeeeiiii\0nooooo\0\0uuuu\0\0\0";
-    std::string saida = Texto;
-    for (char& c : saida) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0xC0 && kTroca[b - 0xC0] != '\0')
-            c = kTroca[b - 0xC0];
+    std::string saida;
+    saida.reserve(Texto.size());
+    for (size_t i = 0; i < Texto.size(); ++i) {
+        const auto b = static_cast<unsigned char>(Texto[i]);
+        if (!Utf8) {
+            saida += b >= 0xC0 && kTroca[b - 0xC0] != '\0' ? kTroca[b - 0xC0] : Texto[i];
+            continue;
+        }
+        // In UTF-8 these code points are 0xC3 followed by 0x80..0xBF.
+        const auto segundo = i + 1 < Texto.size() ? static_cast<unsigned char>(Texto[i + 1]) : 0;
+        if (b == 0xC3 && segundo >= 0x80 && segundo <= 0xBF && kTroca[segundo - 0x80] != '\0') {
+            saida += kTroca[segundo - 0x80];
+            ++i;
+        } else {
+            saida += Texto[i];
+        }
     }
     return saida;
 }
 
 ICidadeIBGEPtr BuscarCidadePorNome(int CodigoUf, const std::string& NomeCidade) {
-    const std::string nome = RemoverAcentos(NomeCidade);
+    // The name came through the connection, so it is in the connection's character set.
+    const std::string nome = RemoverAcentos(NomeCidade, dmGerente().DBLocal().IsUtf8());
     std::string codigo = CodigoMunicipio("nome_mun", CodigoUf, nome);
     if (codigo.empty())
         codigo = CodigoMunicipio("nome_distr", CodigoUf, nome);

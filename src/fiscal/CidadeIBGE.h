@@ -39,7 +39,8 @@ public:
 // none when the IBGE table has neither.
 ICidadeIBGEPtr BuscarCidadePorNome(int CodigoUf, const std::string& NomeCidade);
 
-// Latin-1 text with the accented letters of Portuguese names replaced by their plain letter.
-std::string RemoverAcentos(const std::string& Texto);
+// Text with the accented letters of Portuguese names replaced by their plain letter: Latin-1 text,
+// or UTF-8 when Utf8 (the back office's text as a UTF-8 connection delivers it).
+std::string RemoverAcentos(const std::string& Texto, bool Utf8 = false);
 
 } // namespace trondel

@@ -114,8 +114,15 @@ void TFilialNFCe::DefineProperties(TPropertyBuilder<TFilialNFCe>& p) {
     p.Boolean("ImpDescontoNFCe", &TFilialNFCe::GetImpDescontoNFCe, &TFilialNFCe::SetImpDescontoNFCe);
 }
 
+std::string TFilialNFCe::GetSenhaContingencia() const {
+    return FSenhaContingenciaCifrada.empty() ? FSenhaContingencia : DecifrarTexto(FSenhaContingenciaCifrada);
+}
+
 bool TFilialNFCe::SenhaContingenciaConfere(const std::string& Digitada) const {
-    return !Digitada.empty() && !FSenhaContingencia.empty() && SameText(Digitada, FSenhaContingencia);
+    if (Digitada.empty() || (FSenhaContingencia.empty() && FSenhaContingenciaCifrada.empty()))
+        return false;
+    const std::string senha = GetSenhaContingencia();
+    return !senha.empty() && SameText(Digitada, senha);
 }
 
 uint8_t ValidacaoVendaBalcao(const std::string& Codigo) {
@@ -147,8 +154,11 @@ IFilialNFCePtr TFilialNFCeDao::GetFilialNFCe(int FilialId) {
             // A null folder reads as empty, which is the default folder too.
             config->SetCaminhoCopiaSeguranca(
                 CaminhoCopiaSeguranca(row.FieldByName("caminho_copia_seguranca").AsString()));
+            // Kept enciphered: deciphered when used.
             const std::string senha = row.FieldByName("senha_contingencia").AsString();
-            if (!senha.empty())
+            if (const auto nossa = std::dynamic_pointer_cast<TFilialNFCe>(config); nossa && !senha.empty())
+                nossa->SetSenhaContingenciaCifrada(senha);
+            else if (!senha.empty())
                 config->SetSenhaContingencia(DecifrarTexto(senha));
             return config;
         });

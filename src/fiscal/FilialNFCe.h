@@ -9,8 +9,9 @@
 
 namespace trondel {
 
-// The NFC-e configuration of a branch (filial_config_nfce). The contingency password is held
-// deciphered; it and the CSC tokens are secrets.
+// The NFC-e configuration of a branch (filial_config_nfce). The contingency password is held as
+// stored and deciphered when it is used (only emission in contingency needs it), so an installation
+// without the cipher key reads the configuration; it and the CSC tokens are secrets.
 class IFilialNFCe : public virtual IBaseIntf {
 public:
     static constexpr TGUID IID{"{11EBBE8E-A821-410E-9BC7-BAA1FB9FD933}"};
@@ -108,8 +109,18 @@ public:
     void SetIdentCscHomolog(int Value) override { FIdentCscHomolog = Value; }
     std::string GetCscHomolog() const override { return FCscHomolog; }
     void SetCscHomolog(const std::string& Value) override { FCscHomolog = Value; }
-    std::string GetSenhaContingencia() const override { return FSenhaContingencia; }
-    void SetSenhaContingencia(const std::string& Value) override { FSenhaContingencia = Value; }
+    // Deciphers the stored password with the installation's key; raises naming [cifra] chave when
+    // it is not set.
+    std::string GetSenhaContingencia() const override;
+    void SetSenhaContingencia(const std::string& Value) override {
+        FSenhaContingencia = Value;
+        FSenhaContingenciaCifrada.clear();
+    }
+    // The password as the back office stores it, enciphered.
+    void SetSenhaContingenciaCifrada(const std::string& Value) {
+        FSenhaContingenciaCifrada = Value;
+        FSenhaContingencia.clear();
+    }
     uint8_t GetValidacaoVendaBalcao() const override { return FValidacaoVendaBalcao; }
     void SetValidacaoVendaBalcao(uint8_t Value) override { FValidacaoVendaBalcao = Value; }
     int GetQuantidadeDiasNotificacao() const override { return FQuantidadeDiasNotificacao; }
@@ -152,6 +163,7 @@ private:
     int FIdentCscHomolog = 0;
     std::string FCscHomolog;
     std::string FSenhaContingencia;
+    std::string FSenhaContingenciaCifrada; // when set, FSenhaContingencia is not
     uint8_t FValidacaoVendaBalcao = 0;
     int FQuantidadeDiasNotificacao = 0;
     std::string FCaminhoCopiaSeguranca;

@@ -479,14 +479,14 @@ void TNotaFiscalExDao::AtualizarPafNotaFiscal(const INotaFiscalExPtr& NotaFiscal
 }
 
 bool TNotaFiscalExDao::GravarXmlCancelamento(const INotaFiscalExPtr& NotaFiscal) {
-    TSqlMount mount(TSqlMount::mtReplace, "xml_nfe_canc");
-    mount.AddInteger("nota_fiscal_id", NotaFiscal->GetNotaFiscalId());
-    mount.AddInteger("filial_id", FilialIdDe(*NotaFiscal));
-    // The XML goes as the bytes it came in.
-    mount.AddString("xml_canc", NotaFiscal->GetXmlCancNfe());
-    mount.AddString("lojas_leram", TConfigSistemaVEK::LojasLeram());
+    // The XML goes as the bytes it came in (UTF-8 from the authority): bound as binary, the server
+    // converts it neither from the connection's character set nor to the column's.
+    const int64_t linhas = dmGerente().ExecutarSqlParams(
+        " replace into xml_nfe_canc ( nota_fiscal_id, filial_id, xml_canc, lojas_leram ) values ( ?, ?, "
+        "cast(? as binary), ? ) ",
+        {NotaFiscal->GetNotaFiscalId(), FilialIdDe(*NotaFiscal), NotaFiscal->GetXmlCancNfe(),
+         TConfigSistemaVEK::LojasLeram()});
     // One row written anew, or two: the row there before went and ours took its place.
-    const int64_t linhas = dmGerente().ExecutarSqlMount(mount);
     return linhas == 1 || linhas == 2;
 }
 

@@ -218,7 +218,7 @@ void TNotaFiscalItemLoteEx::DefineProperties(TPropertyBuilder<TNotaFiscalItemLot
 }
 
 std::string TNotaFiscalItemExHelper::OperacaoCfop(TTipoNota TipoNota) {
-    // Compared with the table's text, so in its code page (Windows-1252).
+    // The table's text in its code page (Windows-1252); bound in the connection's (FromCp1252).
     switch (TipoNota) {
     case tnDevolForn:
     case tnDevolCliente:
@@ -261,9 +261,10 @@ std::shared_ptr<ICFOP> TNotaFiscalItemExHelper::ResolverCfop(const INotaFiscalEx
         const std::string coluna = NotaFiscal.IsForaEstado() ? "cfop_fora_estado" : "cfop_dentro_estado";
         const std::string situacao = cst.size() > 1 ? cst.substr(1, 2) : std::string();
         const std::string direcao = NotaFiscal.GetTipoOperacao() == tpEntrada ? "E" : "S";
-        codigo = CodigoCfop(" select " + coluna +
-                                " from cfop_configuracao  where sittr = ? and operacao = ? and E_S = ? ",
-                            {situacao, OperacaoCfop(NotaFiscal.GetTipoNota()), direcao});
+        codigo = CodigoCfop(
+            " select " + coluna + " from cfop_configuracao  where sittr = ? and operacao = ? and E_S = ? ",
+            {situacao, dmGerente().BancodeDados().FromCp1252(OperacaoCfop(NotaFiscal.GetTipoNota())),
+             direcao});
     }
     return codigo.empty() ? nullptr : TCFOPDao::GetCFOP(codigo);
 }

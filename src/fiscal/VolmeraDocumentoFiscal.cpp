@@ -45,7 +45,8 @@ IVolmeraDocumentoFiscalPtr VolmeraDocumentoFiscalDao::GetDocumento(int FilialId,
     TVolmeraDb* modulo = VolmeraDb();
     if (!modulo)
         throw Exception("O módulo de armazenamento de documentos não foi iniciado.");
-    // The two ids are numbers formatted here, never text from outside.
+    // The two ids are numbers formatted here, never text from outside. The XML comes as stored bytes,
+    // whatever the connection's character set.
     const std::string sql =
         "SELECT nota_fiscal.filial_id      , nota_fiscal.nota_fiscal_id      , nota_fiscal.data_emissao"
         "      , nota_fiscal.chave      , nota_fiscal.cnpj_dest      , nota_fiscal.cnpj_emit"
@@ -54,7 +55,8 @@ IVolmeraDocumentoFiscalPtr VolmeraDocumentoFiscalDao::GetDocumento(int FilialId,
         "volmera_doc_fiscal.situacao_assinatura"
         "      , volmera_doc_fiscal.situacao_envio      , volmera_doc_fiscal.situacao_manifestacao"
         "      , volmera_doc_fiscal.tipo_chamada      , volmera_doc_fiscal.ws_codigo_retorno"
-        "      , volmera_doc_fiscal.ws_msg_retorno      , xml_nfe.xml FROM volmera_doc_fiscal   JOIN "
+        "      , volmera_doc_fiscal.ws_msg_retorno      , cast(xml_nfe.xml as binary) as xml FROM "
+        "volmera_doc_fiscal   JOIN "
         "nota_fiscal"
         "     ON nota_fiscal.filial_id = volmera_doc_fiscal.filial_id"
         "    AND nota_fiscal.nota_fiscal_id = volmera_doc_fiscal.nota_fiscal_id    AND nota_fiscal.apagado = "

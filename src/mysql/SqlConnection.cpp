@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "framework/TextHelpers.h"
 #include "mysql/SqlInternal.h"
 
 namespace trondel {
@@ -201,6 +202,15 @@ bool IsByteSafeCharset(const std::string& charset) {
         if (name == safe)
             return true;
     return false;
+}
+
+bool IsUtf8Charset(const std::string& charset) {
+    const std::string name = LowerAscii(charset);
+    return name == "utf8" || name == "utf8mb3" || name == "utf8mb4";
+}
+
+std::string SqlConnection::FromCp1252(const std::string& text) const {
+    return IsUtf8() ? Cp1252ParaUtf8(text) : text;
 }
 
 SqlConnection::SqlConnection(const ConnectParams& params) : FParams(params), FImpl(std::make_unique<Impl>()) {

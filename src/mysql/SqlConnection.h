@@ -45,6 +45,8 @@ struct ConnectParams {
 // (latin1, cp1252, ascii, utf8, utf8mb3, utf8mb4; any letter case). In the others (gbk, big5, sjis...)
 // escaping can be made to swallow a closing quote.
 bool IsByteSafeCharset(const std::string& charset);
+// True for the UTF-8 sets (utf8, utf8mb3, utf8mb4; any letter case).
+bool IsUtf8Charset(const std::string& charset);
 
 class SqlCursor;
 
@@ -60,6 +62,11 @@ public:
     SqlConnection& operator=(const SqlConnection&) = delete;
 
     const ConnectParams& Params() const { return FParams; }
+    // Texts travel as UTF-8 on this connection (utf8/utf8mb4), not one byte per character.
+    bool IsUtf8() const { return IsUtf8Charset(FParams.charset); }
+    // A Windows-1252 text of ours as the server takes it on this connection: to compare it with
+    // the back office's texts, which the server converts to the connection's character set.
+    std::string FromCp1252(const std::string& text) const;
 
     // Rows affected. Without values the text goes as a plain statement.
     int64_t Execute(const std::string& sql, const std::vector<Variant>& values = {});

@@ -214,6 +214,12 @@ TEST(Integridade, EachFolderChecksItsOwnKindOfDocument) {
         TPastaArquivo pasta;
         std::string achado; // empty: sound
     };
+    // A sound cancelled coupon with the given bytes in an element of its own.
+    auto canc = [](const std::string& texto) {
+        return "<CFeCanc><infCFe chCanc=\"CFe" + kChave65Cancelada + "\"/><x>" + texto + "</x></CFeCanc>";
+    };
+    const std::string utf8 = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+    const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
     for (const auto& c : std::vector<Caso>{
              {nfe, TPastaArquivo::NFeAutorizados, ""},
              {nfe, TPastaArquivo::Terceiros, ""},
@@ -225,6 +231,24 @@ TEST(Integridade, EachFolderChecksItsOwnKindOfDocument) {
              {"", TPastaArquivo::NFeAutorizados, "não é um XML válido"},
              {"<CFeCanc><infCFe chCanc=\"CFe" + kChave65Cancelada + "\"/></CFeCanc>",
               TPastaArquivo::SatCancelados, ""},
+             // Bytes against the declared encoding (none declared means UTF-8); the file is still
+             // exported as stored.
+             {utf8 + canc("Devolu\xC3\xA7\xC3\xA3o \xF0\x9F\x93\xA6"), TPastaArquivo::SatCancelados, ""},
+             {canc("Devolu\xC3\xA7\xC3\xA3o"), TPastaArquivo::SatCancelados, ""},
+             {latin1 + canc("Devolu\xE7\xE3o"), TPastaArquivo::SatCancelados, ""},
+             {"<?xml version='1.0' encoding='windows-1252'?>" + canc("\x80\xE7"),
+              TPastaArquivo::SatCancelados, ""},
+             {utf8 + canc("Devolu\xE7\xE3o"), TPastaArquivo::SatCancelados,
+              "UTF-8 inválido no byte " + std::to_string(utf8.size() + canc("").find("</x>") + 6)},
+             {canc("\xE7"), TPastaArquivo::SatCancelados, "UTF-8 inválido no byte"},
+             {canc("\xC0\xAF"), TPastaArquivo::SatCancelados, "UTF-8 inválido"},         // overlong '/'
+             {canc("\xED\xA0\x80"), TPastaArquivo::SatCancelados, "UTF-8 inválido"},     // a surrogate
+             {canc("\xF4\x90\x80\x80"), TPastaArquivo::SatCancelados, "UTF-8 inválido"}, // past U+10FFFF
+             {canc("12345678\xC3"), TPastaArquivo::SatCancelados, "UTF-8 inválido"},     // cut short
+             {"<!DOCTYPE CFeCanc [<!ENTITY e \"x\">]>" + canc(""), TPastaArquivo::SatCancelados, "DOCTYPE"},
+             {utf8 + "<!DOCTYPE nfeProc SYSTEM \"http://example.com/a.dtd\">" +
+                  nfe.substr(nfe.find("<nfeProc")),
+              TPastaArquivo::NFeAutorizados, "DOCTYPE"},
          }) {
         std::string dados = c.xml + "\r\n";
         const auto r = VerificaArquivo(dados, c.pasta, kChave65Cancelada);

@@ -151,6 +151,45 @@ TEST_F(FilialDaoTest, CityByDistrictNameWhenNoMunicipalityHasIt) {
     EXPECT_EQ(Inteiro("SELECT cidade_id FROM filial WHERE filial_id = 3"), f->GetCidadeIBGE()->GetCidadeId());
 }
 
+// The branch's city name comes in the connection's character set; its accents go under either.
+TEST_F(FilialDaoTest, AccentedCityNamesAreLinkedUnderLatin1AndUtf8) {
+    Sql("INSERT INTO cidade (cidade_id, nome_cidade, cod_cidade_ibge, uf) VALUES"
+        " (30, 'S\xE3o Jo\xE3o da Boa Vista', '3549102', 'SP'), (31, 'Ja\xFA', '3525300', 'SP'),"
+        " (32, 'Mogi Gua\xE7u', '3530706', 'SP'), (33, '\xC1guas de Lind\xF3ia', '3500501', 'SP');"
+        "INSERT INTO cidades (uf, cod_mun, nome_mun, nome_distr) VALUES"
+        " (35, '3549102', 'Sao Joao da Boa Vista', NULL), (35, '3525300', 'Jau', NULL),"
+        " (35, '3530706', 'Mogi Guacu', NULL), (35, '3500501', 'Aguas de Lindoia', NULL),"
+        " (35, '3543402', 'Ribeirao Preto', NULL)");
+    struct Caso {
+        const char* cidade; // as the back office stores it: Windows-1252
+        int cidadeId;
+    };
+    const Caso casos[] = {{"S\xE3o Jo\xE3o da Boa Vista", 30},
+                          {"Ja\xFA", 31},
+                          {"Mogi Gua\xE7u", 32},
+                          {"\xC1guas de Lind\xF3ia", 33},
+                          {"RIBEIR\xC3O PRETO", 7}};
+    for (const char* charset : {"latin1", "utf8mb4", "utf8"}) {
+        ReconectarCom(charset);
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(std::string(charset) + " " + std::to_string(c.cidadeId));
+            Sql(std::string("DELETE FROM filial WHERE filial_id = 3;"
+                            "INSERT INTO filial (filial_id, nome, cidade, uf, cidade_id) VALUES (3, 'F', '") +
+                c.cidade + "', 'SP', 0)");
+            auto f = TFilialDao::GetFilial(3);
+            ASSERT_TRUE(f && f->GetCidadeIBGE());
+            EXPECT_EQ(f->GetCidadeIBGE()->GetCidadeId(), c.cidadeId);
+            EXPECT_EQ(Inteiro("SELECT cidade_id FROM filial WHERE filial_id = 3"), c.cidadeId);
+        }
+    }
+}
+
+TEST(RemoverAcentos, Utf8TextLosesTheSameAccents) {
+    EXPECT_EQ(RemoverAcentos(
+                  "S\xC3\xA3o Jo\xC3\xA3o \xC3\x81\xC3\x87\xC3\xBC \xC3\x85\xC3\x9F \xE2\x82\xAC \xC3", true),
+              "Sao Joao ACu \xC3\x85\xC3\x9F \xE2\x82\xAC \xC3");
+}
+
 TEST_F(FilialDaoTest, NameNotFoundWritesNothing) {
     Sql("INSERT INTO cidades (uf, cod_mun, nome_mun, nome_distr) VALUES (35, '3543402', 'Ribeirao Preto', "
         "NULL);"

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "ApoioFiscal.h"
 #include "CifraTeste.h"
@@ -136,16 +138,29 @@ TEST_F(FilialNFCeTest, EmptyContingencyPasswordIsNotDecipheredAndMatchesNothing)
     }
 }
 
-TEST_F(FilialNFCeTest, StoredPasswordWithoutKeyIsReportedWithoutSecrets) {
+// Only emission in contingency needs the password: without the key the configuration still loads
+// (the export never asks for it), and using the password names the missing setting.
+TEST_F(FilialNFCeTest, StoredPasswordWithoutKeyLoadsAndFailsOnlyWhenUsedWithoutSecrets) {
     const std::string cifrado = Cifrar("segredo", "k3Y!9z", 5);
-    try {
-        Ler("senha_contingencia", "'" + cifrado + "'");
-        FAIL() << "read without a key";
-    } catch (const std::exception& e) {
-        const std::string msg = e.what();
-        EXPECT_NE(msg.find("[cifra] chave"), std::string::npos) << msg;
-        EXPECT_EQ(msg.find(cifrado), std::string::npos) << msg;
+    IFilialNFCePtr c;
+    ASSERT_NO_THROW(c = Ler("senha_contingencia", "'" + cifrado + "'"));
+    ASSERT_TRUE(c);
+    for (const auto& usa : std::vector<std::function<void()>>{
+             [&] { c->GetSenhaContingencia(); }, [&] { c->SenhaContingenciaConfere("segredo"); }}) {
+        try {
+            usa();
+            ADD_FAILURE() << "used without a key";
+        } catch (const std::exception& e) {
+            const std::string msg = e.what();
+            EXPECT_NE(msg.find("[cifra] chave"), std::string::npos) << msg;
+            EXPECT_EQ(msg.find(cifrado), std::string::npos) << msg;
+            EXPECT_EQ(msg.find("segredo"), std::string::npos) << msg;
+        }
     }
+    // With the key set afterwards the same object answers.
+    WriteIni("[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=12\r\n[cifra]\r\nchave=k3Y!9z\r\n");
+    EXPECT_EQ(c->GetSenhaContingencia(), "segredo");
+    EXPECT_TRUE(c->SenhaContingenciaConfere("SEGREDO"));
 }
 
 TEST_F(FilialNFCeTest, DeletedOrMissingRowIsNone) {

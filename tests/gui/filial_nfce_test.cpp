@@ -20,10 +20,12 @@ protected:
     }
 };
 
+// A stored contingency password without the cipher key in sistema_vek.ini does not stop the start:
+// only emission in contingency needs it.
 TEST_F(JanelaFilialNFCe, InstallationBranchConfigurationIsLoaded) {
     db.Admin().ExecuteScript(
-        "INSERT INTO filial_config_nfce (filial_id, ident_ambiente, caminho_copia_seguranca)"
-        " VALUES (3, 1, 'D:\\\\Outra'), (2, 1, 'c:nfce')");
+        "INSERT INTO filial_config_nfce (filial_id, ident_ambiente, caminho_copia_seguranca, "
+        "senha_contingencia) VALUES (3, 1, 'D:\\\\Outra', NULL), (2, 1, 'c:nfce', '1025')");
     TFTrondel& j = AbreJanela();
     ASSERT_TRUE(j.FilialNFCe());
     EXPECT_TRUE(j.ServicosEmissao());
@@ -41,9 +43,6 @@ TEST_F(JanelaFilialNFCe, WhatTheServiceNeedsMissingEndsTheStartWithTheConnection
     };
     const Caso casos[] = {
         {"no configuration", "DELETE FROM filial_config_nfce", "NFC-e"},
-        // A stored contingency password, but no cipher key in sistema_vek.ini: never shown itself.
-        {"unreadable configuration", "UPDATE filial_config_nfce SET senha_contingencia = '1025'",
-         "[cifra] chave"},
         {"state without web services", "DELETE FROM nfe_util_uf_ws", "nfe_util_uf_ws"},
     };
     for (const Caso& c : casos) {

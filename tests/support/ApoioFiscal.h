@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "../db/DbTestSupport.h"
@@ -22,6 +24,19 @@ protected:
     void TearDown() override {
         DestruirDmGerente();
         ProgramFolderTest::TearDown();
+    }
+    // The data module connected again, with Charset in connection.conf set to charset.
+    void ReconectarCom(const std::string& charset) {
+        DestruirDmGerente();
+        const auto conf = folder / "connection.conf";
+        std::stringstream texto;
+        texto << std::ifstream(conf, std::ios::binary).rdbuf();
+        const std::string antes = texto.str();
+        std::ofstream(conf, std::ios::binary | std::ios::trunc)
+            << antes.substr(0, antes.find("Charset=")) << "Charset=" << HexOf(charset) << "\r\n";
+        Forget();
+        ASSERT_TRUE(CriarDmGerente().ConectarSemPerguntar());
+        ASSERT_EQ(dmGerente().BancodeDados().Params().charset, charset);
     }
     // Runs SQL on a connection of the test's own, outside the code under test.
     void Sql(const std::string& sql) { db.Admin().ExecuteScript(sql); }
