@@ -289,6 +289,11 @@ TConsultaEmitidos EmitidosNoBanco(TPesquisaDocumentos& pesquisa) {
     };
 }
 
+// One line of what a recorded cancellation left undone.
+std::string Pendencia(int64_t numero, const std::string& chave, const std::string& motivo) {
+    return "Nota " + std::to_string(numero) + ", chave " + ChaveLegivel(chave) + ": " + motivo;
+}
+
 } // namespace
 
 std::string AvisoCancelamentosFaltantes(const std::vector<TCancelamentoFaltante>& faltantes) {
@@ -299,6 +304,14 @@ std::string AvisoCancelamentosFaltantes(const std::vector<TCancelamentoFaltante>
     for (const auto& f : faltantes)
         texto += "\r\nNota " + std::to_string(f.numero) + (f.serie.empty() ? "" : ", série " + f.serie) +
                  ", chave " + ChaveLegivel(f.chave) + ": " + f.motivo;
+    return texto;
+}
+
+std::string AvisoPendencias(const std::vector<std::string>& pendencias) {
+    std::string texto =
+        std::to_string(pendencias.size()) + " cancelamento(s) gravado(s) com atualizações pendentes:";
+    for (const auto& p : pendencias)
+        texto += "\r\n" + p;
     return texto;
 }
 
@@ -432,6 +445,9 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
     if (!FPesquisa.TemListagem())
         throw std::logic_error("Não há pesquisa para exportar.");
     saida.posCancelamentosConcluidos = ConcluiPosCancelamentosPendentes();
+    for (const auto& p : saida.posCancelamentosConcluidos)
+        if (!p.Concluido)
+            saida.pendencias.push_back(Pendencia(p.NumNota, p.Chave, p.Motivo));
 
     // A private folder under the work folder. No file is written for the XMLs (their bytes go straight
     // into the archive), so the layout exists only as the archive's folder entries.
@@ -554,6 +570,8 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
                                     SerieDocumento(linha.chave, linha.modelo), linha.numero, dias[i]});
                 recuperadas.insert(linha.chave);
                 ++n;
+                if (!r.aviso.empty())
+                    saida.pendencias.push_back(Pendencia(linha.numero, linha.chave, r.aviso));
             } else {
                 if (r.motivo.empty())
                     r.motivo = "não encontrado na SEFAZ";
@@ -637,6 +655,8 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
                 problemas.push_back(
                     {ChaveLegivel(f.chave), "nota " + std::to_string(f.numero) +
                                                 " cancelada sem o XML do cancelamento: " + f.motivo});
+            for (const auto& p : saida.pendencias)
+                problemas.push_back({"", p});
             problemas.insert(problemas.end(), saida.achados.begin(), saida.achados.end());
             dados.relatorio.arquivosXml = n;
             if (!o.semRelatorio)
@@ -668,6 +688,8 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
         FFrente.InformaFinal("Não existem notas para gerar o arquivo zip.", false);
         if (!saida.cancelamentosFaltantes.empty())
             MensagemAlerta(AvisoCancelamentosFaltantes(saida.cancelamentosFaltantes));
+        if (!saida.pendencias.empty())
+            MensagemAlerta(AvisoPendencias(saida.pendencias));
         saida.resultado = TResultadoExportacao::SemNotas;
         FFrente.RefazPesquisa();
         return saida;
@@ -703,11 +725,19 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
         saida.mensagemFinal += "\r\n" + std::to_string(saida.Recuperados()) + " de " +
                                std::to_string(saida.recuperacoes.size()) +
                                " cancelamento(s) sem XML recuperado(s) da SEFAZ.";
+    if (const auto concluidos =
+            std::count_if(saida.posCancelamentosConcluidos.begin(), saida.posCancelamentosConcluidos.end(),
+                          [](const auto& p) { return p.Concluido; }))
+        saida.mensagemFinal += "\r\n" + std::to_string(concluidos) +
+                               " cancelamento(s) gravado(s) em parte por uma execução interrompida: "
+                               "atualizações concluídas.";
     FFrente.InformaFinal(saida.mensagemFinal, true);
     if (!saida.achados.empty())
         FFrente.InformaAchados(saida.achados, !o.semRelatorio);
     if (!saida.cancelamentosFaltantes.empty())
         MensagemAlerta(AvisoCancelamentosFaltantes(saida.cancelamentosFaltantes));
+    if (!saida.pendencias.empty())
+        MensagemAlerta(AvisoPendencias(saida.pendencias));
     FFrente.RefazPesquisa();
     return saida;
 }

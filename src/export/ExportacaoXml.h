@@ -80,6 +80,7 @@ struct TRecuperacao {
                                                            : TDesfechoRecuperacao::NaoEncontrada)) {}
     std::optional<std::string> xml;
     std::string motivo; // UTF-8, when xml is empty: "não encontrado na SEFAZ", the authority's message...
+    std::string aviso;  // UTF-8, when recorded: a follow-up left undone (a payment with no type...)
     TDesfechoRecuperacao desfecho = TDesfechoRecuperacao::NaoEncontrada;
 };
 
@@ -125,6 +126,8 @@ struct TCancelamentoFaltante {
 };
 // The warning listing them (UTF-8, CR LF between lines); empty when there are none.
 std::string AvisoCancelamentosFaltantes(const std::vector<TCancelamentoFaltante>& faltantes);
+// The warning that lists recorded cancellations whose follow-ups were left undone.
+std::string AvisoPendencias(const std::vector<std::string>& pendencias);
 
 enum class TResultadoExportacao {
     ArquivoGerado, // archive copied to the chosen folder
@@ -147,6 +150,8 @@ struct TSaidaExportacao {
     std::string resumo;    // the report's summary in plain text, for the e-mail
     // Cancellations an earlier, interrupted run recorded in part, whose follow-ups this export finished.
     std::vector<TPosCancelamentoConcluido> posCancelamentosConcluidos;
+    // Recorded cancellations whose follow-ups were left undone, one line each ("Nota 598, chave ...: ...").
+    std::vector<std::string> pendencias;
     int64_t Recuperados() const {
         int64_t n = 0;
         for (const auto& r : recuperacoes)

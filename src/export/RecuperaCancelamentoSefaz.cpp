@@ -130,12 +130,13 @@ TRecuperacao TRecuperaCancelamentoSefaz::RecuperaCancelamento(const TLinhaRecupe
         return {std::nullopt, motivo + ")", TDesfechoRecuperacao::NaoEncontrada};
     }
 
+    std::string pendencias;
     try {
         nota->SetProtoCancNFe(protocolo);
         nota->SetDataCancelamento(TNFeUtilHelper::ConverterDataHora(dataHora));
         nota->SetXmlCancNfe(xml);
         // A save that stored nothing (the document's row or branch is gone) is no recovery.
-        if (!TNotaFiscalExDao::GravarCancelamento(nota, nfce))
+        if (!TNotaFiscalExDao::GravarCancelamento(nota, nfce, &pendencias))
             return {std::nullopt, "o cancelamento obtido na SEFAZ não foi gravado no banco de dados",
                     TDesfechoRecuperacao::Falhou};
         if (nfce)
@@ -147,7 +148,9 @@ TRecuperacao TRecuperaCancelamentoSefaz::RecuperaCancelamento(const TLinhaRecupe
         throw std::runtime_error("Erro ao gravar o cancelamento obtido na SEFAZ da " + Documento(linha) +
                                  ".\r\nErro original: " + e.what());
     }
-    return {nota->GetXmlCancNfe(), "", TDesfechoRecuperacao::Recuperada};
+    TRecuperacao r{nota->GetXmlCancNfe(), "", TDesfechoRecuperacao::Recuperada};
+    r.aviso = pendencias;
+    return r;
 }
 
 } // namespace trondel

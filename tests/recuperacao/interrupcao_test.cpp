@@ -80,7 +80,7 @@ protected:
             "INSERT INTO nota_fiscal (nota_fiscal_id, filial_id, data_emissao, data_saida_entrada, tipo_nota,"
             " status_nfe, modelo, ambiente_nfe, conferida, entrada_saida, cancelada, chave, num_nota, "
             "razao_dest,"
-            " apagado) VALUES (2, 12, '2024-03-05', '2024-03-05', 'F', 'P', '65', 1, 'S', 'S', 'S', '" +
+            " apagado) VALUES (2, 12, '2024-03-05', '2024-03-05', 'F', 'P', '65', 2, 'S', 'S', 'S', '" +
             kChaveNFCe +
             "', 598, 'Cliente', 'N');"
             "INSERT INTO xml_nfe (filial_id, nota_fiscal_id, xml, apagado) VALUES (12, 2, '<nfeProc/>', 'N');"
@@ -213,8 +213,15 @@ TEST_F(Interrupcao, KilledAtEachWriteTheNextExportLeavesWhatAnUninterruptedRunLe
             }));
             EXPECT_NE(Estado(), esperado); // something was left to do
         }
+        // With the event stored, the next run finishes the follow-ups and says so; otherwise it records
+        // the document afresh.
+        const bool gravado = Texto("SELECT COUNT(*) FROM xml_nfe_canc WHERE TRIM(xml_canc) <> ''") != "0";
         EXPECT_EQ(Espera(Inicia()), 0) << Erros();
         EXPECT_EQ(Estado(), esperado);
+        EXPECT_EQ(LeArquivo(saida.Caminho() + "out")
+                          .find("1 cancelamento(s) gravado(s) em parte por uma "
+                                "execução interrompida: atualizações concluídas.") != std::string::npos,
+                  gravado);
     }
 }
 

@@ -261,7 +261,7 @@ TEST_F(Recuperacao, AnNFCeRefusedBeforeSendingIsLeftUnqueriedAndTheExportGoesOn)
          "Ambiente da SEFAZ inválido: 0"},
         {"a key of 43 digits", "UPDATE nota_fiscal SET chave = LEFT(chave, 43) WHERE nota_fiscal_id = 2",
          "Chave de acesso inválida"},
-        {"no model-65 address for the authority", "UPDATE nfe_util_uf_ws SET ws_emissao_nfce = 'AM'",
+        {"no model-65 address for the authority", "UPDATE nfe_util_uf_ws SET ws_emissao_nfce = 'XX'",
          "Nenhum endereço de web service"},
     };
     for (const Caso& c : casos) {
@@ -339,6 +339,36 @@ TEST_F(Recuperacao, WithoutTheNFCeServiceOnlyTheNFCeGoesUnqueried) {
     // Not queried costs no wait.
     EXPECT_EQ(user->Count("wait"), 1u);
     EXPECT_EQ(servidor.UltimoPedido(kChaveNFCe, kServico), "");
+}
+
+// A payment whose type is gone stays in the day's totals; the export says so, in its warning and report.
+TEST_F(Recuperacao, APaymentWithoutItsTypeIsLeftCountedAndNamed) {
+    Documento(2, "65", kChaveNFCe, 598);
+    PagamentosNFCe(2);
+    Sql("DELETE FROM tipospgto_nfe WHERE tipospgto_nfe_id = 3");
+    servidor.Resposta(kChaveNFCe, kServico,
+                      EnvelopeConsulta(RespostaSefaz("retConsSitNFe-cancelada-2-nfce.xml")));
+
+    const auto saida = Exporta(false, true);
+
+    ASSERT_EQ(saida.resultado, TResultadoExportacao::ArquivoGerado);
+    EXPECT_EQ(saida.Recuperados(), 1);
+    ASSERT_EQ(saida.pendencias.size(), 1u);
+    EXPECT_EQ(saida.pendencias[0].rfind("Nota 598, chave " + kChaveNFCe + ": ", 0), 0u)
+        << saida.pendencias[0];
+    EXPECT_EQ(Totais(), "DINHEIRO=50;");
+    EXPECT_EQ(Linha("SELECT GROUP_CONCAT(compoe_total_diario ORDER BY nota_fiscal_pgtos_id) FROM "
+                    "nota_fiscal_pgtos"),
+              "N,S");
+    std::string alerta;
+    for (const auto& m : user->shown)
+        if (m.title == "Alerta")
+            alerta += m.text;
+    EXPECT_NE(
+        alerta.find("1 cancelamento(s) gravado(s) com atualizações pendentes:\r\n" + saida.pendencias[0]),
+        std::string::npos)
+        << alerta;
+    EXPECT_NE(LeZip(Zip()).at("Relatorio.html").find("Nota 598, chave " + kChaveNFCe), std::string::npos);
 }
 
 } // namespace
