@@ -65,8 +65,11 @@ protected:
                     "raiz_drives=" +
                     folder.string() + "\r\n");
         CertificadoNoBanco(Base64DeArquivo(CertificadoCliente(365)), kSenhaCertificado);
-        servidor.Resposta(kChaveNFCe, kServico,
-                          EnvelopeConsulta(RespostaSefaz("retConsSitNFe-cancelada-2-nfce.xml")));
+        // The real reply, from homologation, as production would answer for this production document.
+        std::string resposta = RespostaSefaz("retConsSitNFe-cancelada-2-nfce.xml");
+        for (size_t p; (p = resposta.find("<tpAmb>2</tpAmb>")) != std::string::npos;)
+            resposta.replace(p, 16, "<tpAmb>1</tpAmb>");
+        servidor.Resposta(kChaveNFCe, kServico, EnvelopeConsulta(resposta));
         servidor.Atraso(kChaveNFCe, kServico, 1);
     }
 
@@ -80,7 +83,7 @@ protected:
             "INSERT INTO nota_fiscal (nota_fiscal_id, filial_id, data_emissao, data_saida_entrada, tipo_nota,"
             " status_nfe, modelo, ambiente_nfe, conferida, entrada_saida, cancelada, chave, num_nota, "
             "razao_dest,"
-            " apagado) VALUES (2, 12, '2024-03-05', '2024-03-05', 'F', 'P', '65', 2, 'S', 'S', 'S', '" +
+            " apagado) VALUES (2, 12, '2024-03-05', '2024-03-05', 'F', 'P', '65', 1, 'S', 'S', 'S', '" +
             kChaveNFCe +
             "', 598, 'Cliente', 'N');"
             "INSERT INTO xml_nfe (filial_id, nota_fiscal_id, xml, apagado) VALUES (12, 2, '<nfeProc/>', 'N');"

@@ -103,9 +103,10 @@ TEST_F(Recuperacao, AReplyWithoutACancellationLeavesTheRowAsItWasAndTheExportGoe
     EXPECT_EQ(LeZip(Zip()).count("Emissao Propria/NFe/Cancelados/" + kChaveNFe + ".xml"), 0u);
 }
 
-// The NF-e lookup answers false and the export goes on; on the NFC-e path the error ends the export
-// and names the document.
-TEST_F(Recuperacao, AFailedLookupIsToldForTheNFeAndEndsTheExportForTheNFCe) {
+// The NF-e lookup answers false and the export goes on. On the NFC-e path an error after the request
+// went out ends the export and names the document; one before it went out leaves that NFC-e unqueried.
+// Both give the real cause.
+TEST_F(Recuperacao, AFailedLookupIsToldForTheNFeAndEndsTheExportForTheNFCeOnlyOnceSent) {
     Documento(1, "55", kChaveNFe, 139);
     Documento(2, "65", kChaveNFCe, 598);
     const std::string fault =
@@ -149,13 +150,25 @@ TEST_F(Recuperacao, AFailedLookupIsToldForTheNFeAndEndsTheExportForTheNFCe) {
         const auto nfe = Exporta(true, false);
         ASSERT_EQ(nfe.resultado, TResultadoExportacao::ArquivoGerado);
         ASSERT_EQ(nfe.recuperacoes.size(), 1u);
-        EXPECT_EQ(nfe.recuperacoes[0].desfecho, TDesfechoRecuperacao::Falhou);
-        EXPECT_EQ(nfe.recuperacoes[0].motivo, c.enviada
-                                                  ? "a consulta à SEFAZ falhou: não veio resposta válida"
-                                                  : "a consulta à SEFAZ falhou: o pedido não foi enviado");
+        const auto& r = nfe.recuperacoes[0];
+        EXPECT_EQ(r.desfecho, c.enviada ? TDesfechoRecuperacao::Falhou : TDesfechoRecuperacao::NaoConsultada);
+        EXPECT_EQ(r.motivo.rfind(c.enviada ? "a consulta à SEFAZ falhou: " : "não consultado na SEFAZ: ", 0),
+                  0u)
+            << r.motivo;
+        EXPECT_NE(r.motivo.find(c.erro), std::string::npos) << r.motivo;
         EXPECT_EQ(LeZip(Zip()).count("Emissao Propria/NFe/Autorizados/" + kChaveNFe + ".xml"), 1u);
         fs::remove(Zip());
 
+        if (!c.enviada) {
+            const auto nfce = Exporta(false, true);
+            ASSERT_EQ(nfce.resultado, TResultadoExportacao::ArquivoGerado);
+            ASSERT_EQ(nfce.recuperacoes.size(), 1u);
+            EXPECT_EQ(nfce.recuperacoes[0].desfecho, TDesfechoRecuperacao::NaoConsultada);
+            EXPECT_NE(nfce.recuperacoes[0].motivo.find(c.erro), std::string::npos)
+                << nfce.recuperacoes[0].motivo;
+            fs::remove(Zip());
+            continue;
+        }
         try {
             Exporta(false, true);
             ADD_FAILURE() << "the NFC-e lookup's error did not end the export";
