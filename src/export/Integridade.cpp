@@ -6,6 +6,8 @@
 #include <openssl/evp.h>
 #include <pugixml.hpp>
 
+#include "framework/TextHelpers.h"
+
 namespace trondel {
 
 namespace {
@@ -150,62 +152,13 @@ std::optional<std::string_view> CodificacaoDeclarada(std::string_view d) {
     return decl.substr(p + 1, fecha - p - 1);
 }
 
-// Offset of the first byte that does not belong to a well-formed UTF-8 sequence (no overlong forms,
-// surrogates or code points past U+10FFFF); npos when there is none. ASCII runs go eight bytes at a time.
-size_t PrimeiroByteNaoUtf8(std::string_view d) {
-    const auto* b = reinterpret_cast<const unsigned char*>(d.data());
-    const size_t n = d.size();
-    size_t i = 0;
-    while (i < n) {
-        if (i + 8 <= n) {
-            uint64_t oito;
-            std::memcpy(&oito, b + i, 8);
-            if ((oito & 0x8080808080808080ULL) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        const unsigned char c = b[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t extra = 0;
-        unsigned char min = 0x80, max = 0xBF; // bounds of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            if (c == 0xE0)
-                min = 0xA0;
-            else if (c == 0xED)
-                max = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            if (c == 0xF0)
-                min = 0x90;
-            else if (c == 0xF4)
-                max = 0x8F;
-        } else {
-            return i;
-        }
-        if (i + extra >= n || b[i + 1] < min || b[i + 1] > max)
-            return i;
-        for (size_t k = 2; k <= extra; ++k)
-            if (b[i + k] < 0x80 || b[i + k] > 0xBF)
-                return i;
-        i += extra + 1;
-    }
-    return std::string_view::npos;
-}
-
 // A file in UTF-8 (declared so, or without a declared encoding, which means UTF-8) must be UTF-8.
 // One declared in an 8-bit code page (ISO-8859-1, windows-1252) may hold any byte.
 void VerificaCodificacao(std::string_view dados, std::vector<std::string>& achados) {
     const auto declarada = CodificacaoDeclarada(dados);
     if (declarada && !MesmoTextoAscii(*declarada, "UTF-8") && !MesmoTextoAscii(*declarada, "UTF8"))
         return;
-    const size_t byte = PrimeiroByteNaoUtf8(dados);
+    const size_t byte = PrimeiroByteForaDeUtf8(dados);
     if (byte != std::string_view::npos)
         achados.push_back(
             "UTF-8 inválido no byte " + std::to_string(byte) +

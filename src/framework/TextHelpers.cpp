@@ -1,5 +1,8 @@
 #include "framework/TextHelpers.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include <charconv>
 
 #include "framework/DateTime.h"
@@ -70,31 +73,85 @@ int StrToIntDef(const std::string& text, int def) {
     return TryStrToInt(text, v) ? v : def;
 }
 
-std::string Cp1252ParaUtf8(const std::string& texto) {
+char32_t CaractereCp1252(unsigned char byte) {
     // 0x80-0x9F of Windows-1252 (0 where the code page has no character).
     static const char16_t alto[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    return byte >= 0x80 && byte < 0xA0 ? alto[byte - 0x80] : byte;
+}
+
+void AcrescentaUtf8(std::string& r, char32_t u) {
+    if (u < 0x80) {
+        r += static_cast<char>(u);
+    } else if (u < 0x800) {
+        r += static_cast<char>(0xC0 | (u >> 6));
+        r += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        r += static_cast<char>(0xE0 | (u >> 12));
+        r += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        r += static_cast<char>(0x80 | (u & 0x3F));
+    }
+}
+
+std::string Cp1252ParaUtf8(const std::string& texto) {
     std::string r;
     r.reserve(texto.size());
     for (char c : texto) {
         const auto b = static_cast<unsigned char>(c);
-        char32_t u = b;
-        if (b >= 0x80 && b < 0xA0)
-            u = alto[b - 0x80] ? alto[b - 0x80] : b;
-        if (u < 0x80) {
-            r += static_cast<char>(u);
-        } else if (u < 0x800) {
-            r += static_cast<char>(0xC0 | (u >> 6));
-            r += static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            r += static_cast<char>(0xE0 | (u >> 12));
-            r += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            r += static_cast<char>(0x80 | (u & 0x3F));
-        }
+        const char32_t u = CaractereCp1252(b);
+        AcrescentaUtf8(r, u ? u : b); // an undefined byte passes as the control character of its value
     }
     return r;
+}
+
+std::size_t PrimeiroByteForaDeUtf8(std::string_view d) {
+    const auto* b = reinterpret_cast<const unsigned char*>(d.data());
+    const std::size_t n = d.size();
+    std::size_t i = 0;
+    while (i < n) {
+        // ASCII runs eight bytes at a time: the check runs over every file of a month.
+        if (i + 8 <= n) {
+            uint64_t oito;
+            std::memcpy(&oito, b + i, 8);
+            if ((oito & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char c = b[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t extra = 0;
+        unsigned char min = 0x80, max = 0xBF; // bounds of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            if (c == 0xE0)
+                min = 0xA0;
+            else if (c == 0xED)
+                max = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            if (c == 0xF0)
+                min = 0x90;
+            else if (c == 0xF4)
+                max = 0x8F;
+        } else {
+            return i;
+        }
+        if (i + extra >= n || b[i + 1] < min || b[i + 1] > max)
+            return i;
+        for (std::size_t k = 2; k <= extra; ++k)
+            if (b[i + k] < 0x80 || b[i + k] > 0xBF)
+                return i;
+        i += extra + 1;
+    }
+    return std::string_view::npos;
 }
 
 std::string SemSegredo(std::string texto, const std::string& segredo) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace trondel {
 
@@ -14,6 +16,13 @@ std::string Trim(const std::string& text);
 std::string SemSegredo(std::string texto, const std::string& segredo);
 // The back office's 8-bit text (Windows-1252, of which latin1 is a part) as UTF-8.
 std::string Cp1252ParaUtf8(const std::string& texto);
+// The character a Windows-1252 byte stands for; 0 for the five bytes the code page leaves undefined.
+char32_t CaractereCp1252(unsigned char byte);
+// The character appended as UTF-8 (up to U+FFFF, all an 8-bit code page needs).
+void AcrescentaUtf8(std::string& texto, char32_t caractere);
+// Offset of the first byte that does not belong to a well-formed UTF-8 sequence (no overlong forms,
+// surrogates or code points past U+10FFFF); npos when there is none.
+std::size_t PrimeiroByteForaDeUtf8(std::string_view texto);
 // ASCII letters only; 8-bit characters stay as they are.
 std::string LowerCase(std::string text);
 std::string UpperCase(std::string text);

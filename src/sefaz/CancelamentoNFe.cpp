@@ -51,20 +51,11 @@ bool TCancelamentoNFe::ConsultarCancelamento(const INotaFiscalExPtr& Documento, 
         const int status =
             CriarComponenteFiscal()->ConsultaNFe(sigla, ambienteConsulta, certificado, "3.10", dados,
                                                  resposta, mensagem, Documento->GetChave().Chave, "", "", "");
-        std::string xml, nProt, dhRegEvento, motivo;
-        if (!TNFeUtilHelper::ExtrairEventoCancelamento(resposta, Documento->GetChave().Chave, ambiente, xml,
-                                                       nProt, dhRegEvento, motivo)) {
-            Status = status;
-            Retorno = motivo;
-            return false;
-        }
-        Protocolo = nProt;
-        DataHoraEvento = dhRegEvento;
-        Status = status;
-        Retorno = mensagem;
-        XmlEvento = xml;
-        return true;
+        return TNFeUtilHelper::LerCancelamento(resposta, status, mensagem, Documento->GetChave().Chave,
+                                               ambiente, Protocolo, DataHoraEvento, XmlEvento, Status,
+                                               Retorno);
     } catch (const std::exception& e) {
+        XmlEvento.clear();
         Status = 0;
         Retorno = e.what();
     }

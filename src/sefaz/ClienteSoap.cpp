@@ -282,62 +282,6 @@ std::string CharsetDe(const std::string& tipoConteudo) {
     return valor;
 }
 
-// Where the text stops being UTF-8 (or holds NUL, which no XML document may); npos when it does not.
-std::size_t ForaDeUtf8(const std::string& s) {
-    const auto* b = reinterpret_cast<const unsigned char*>(s.data());
-    const std::size_t n = s.size();
-    for (std::size_t i = 0; i < n;) {
-        const unsigned c = b[i];
-        if (c == 0)
-            return i;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t mais = 0;
-        unsigned cp = 0, minimo = 0;
-        if ((c & 0xE0) == 0xC0) {
-            mais = 1, cp = c & 0x1F, minimo = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            mais = 2, cp = c & 0x0F, minimo = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            mais = 3, cp = c & 0x07, minimo = 0x10000;
-        } else {
-            return i;
-        }
-        if (i + mais >= n)
-            return i;
-        for (std::size_t k = 1; k <= mais; ++k) {
-            if ((b[i + k] & 0xC0) != 0x80)
-                return i;
-            cp = (cp << 6) | (b[i + k] & 0x3F);
-        }
-        if (cp < minimo || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return i;
-        i += mais + 1;
-    }
-    return std::string::npos;
-}
-
-void AcrescentaUtf8(std::string& r, unsigned cp) {
-    if (cp < 0x80) {
-        r += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        r += static_cast<char>(0xC0 | (cp >> 6));
-        r += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        r += static_cast<char>(0xE0 | (cp >> 12));
-        r += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        r += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// windows-1252 from 0x80 to 0x9F; 0 where it defines no character.
-constexpr unsigned kCp1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                  0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
 // The reply as UTF-8. The encoding is the one its XML declaration names, else the HTTP
 // Content-Type's charset, else UTF-8; a single-byte one we know is converted and the declaration
 // made to say UTF-8. EComponenteFiscal (5017) for any other encoding and for bytes that are not
@@ -364,7 +308,8 @@ std::string EmUtf8(const std::string& resposta, const std::string& tipoConteudo,
                                     onde,
                                 EComponenteFiscal::kRespostaIlegivel);
     if (codificacao == Codificacao::Utf8) {
-        const std::size_t erro = ForaDeUtf8(resposta);
+        // NUL is no XML character either.
+        const std::size_t erro = std::min(PrimeiroByteForaDeUtf8(resposta), resposta.find('\0'));
         if (erro != std::string::npos)
             throw EComponenteFiscal("A resposta da SEFAZ não é UTF-8 válido (byte " + std::to_string(erro) +
                                         ")" + onde,
@@ -381,9 +326,9 @@ std::string EmUtf8(const std::string& resposta, const std::string& tipoConteudo,
             i = fimValor - 1;
             continue;
         }
-        unsigned cp = c;
+        char32_t cp = c;
         if (c == 0 || (c >= 0x80 && codificacao == Codificacao::Ascii) ||
-            (c >= 0x80 && c < 0xA0 && codificacao == Codificacao::Cp1252 && (cp = kCp1252[c - 0x80]) == 0))
+            (codificacao == Codificacao::Cp1252 && (cp = CaractereCp1252(c)) == 0))
             throw EComponenteFiscal("A resposta da SEFAZ tem um byte que não é " + nome + " (byte " +
                                         std::to_string(i) + ")" + onde,
                                     EComponenteFiscal::kRespostaIlegivel);

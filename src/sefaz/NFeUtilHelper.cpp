@@ -499,6 +499,24 @@ bool TNFeUtilHelper::ExtrairEvento(const std::string& Retorno, const std::vector
     return false;
 }
 
+bool TNFeUtilHelper::LerCancelamento(const std::string& Resposta, int StatusResposta,
+                                     const std::string& Mensagem, const std::string& Chave, int Ambiente,
+                                     std::string& Protocolo, std::string& DataHoraEvento,
+                                     std::string& XmlEvento, int& Status, std::string& Retorno) {
+    std::string xml, nProt, dhRegEvento, motivo;
+    Status = StatusResposta;
+    if (!ExtrairEventoCancelamento(Resposta, Chave, Ambiente, xml, nProt, dhRegEvento, motivo)) {
+        XmlEvento.clear();
+        Retorno = motivo;
+        return false;
+    }
+    Protocolo = nProt;
+    DataHoraEvento = dhRegEvento;
+    Retorno = Mensagem;
+    XmlEvento = xml;
+    return true;
+}
+
 TDateTime TNFeUtilHelper::ConverterDataHora(const std::string& Texto) {
     try {
         return TDateTimeUTC::DataHoraDeTexto(Texto);

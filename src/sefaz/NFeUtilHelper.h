@@ -30,6 +30,12 @@ public:
     static bool ExtrairEventoCancelamento(const std::string& Retorno, const std::string& Chave, int Ambiente,
                                           std::string& XmlEvento, std::string& NProt,
                                           std::string& DhRegEvento, std::string& Motivo);
+    // The lookups' answer from a reply: true with the event, its protocol and registration time, and
+    // Retorno the authority's message; false with Retorno the reason. Status is the reply's either way.
+    static bool LerCancelamento(const std::string& Resposta, int StatusResposta, const std::string& Mensagem,
+                                const std::string& Chave, int Ambiente, std::string& Protocolo,
+                                std::string& DataHoraEvento, std::string& XmlEvento, int& Status,
+                                std::string& Retorno);
     // The reason given when the reply holds no cancellation event at all.
     static constexpr const char* SemEventoCancelamento = "sem evento de cancelamento";
     // The same for the first event of one of the given tpEvento codes. The element keeps its bytes;

@@ -62,20 +62,8 @@ bool TServicosNFCeFlexDocs::ConsultarCancelamentoNFCe(uint8_t Ambiente, const st
                                                       std::string& Retorno) {
     std::string resposta, mensagem;
     const int status = ConsultarChave(Ambiente, Chave, resposta, mensagem);
-    std::string xml, nProt, dhRegEvento, motivo;
-    if (!TNFeUtilHelper::ExtrairEventoCancelamento(resposta, Chave, Ambiente, xml, nProt, dhRegEvento,
-                                                   motivo)) {
-        XmlEvento.clear();
-        Status = status;
-        Retorno = motivo;
-        return false;
-    }
-    Protocolo = nProt;
-    DataHoraEvento = dhRegEvento;
-    Status = status;
-    Retorno = mensagem;
-    XmlEvento = xml;
-    return true;
+    return TNFeUtilHelper::LerCancelamento(resposta, status, mensagem, Chave, Ambiente, Protocolo,
+                                           DataHoraEvento, XmlEvento, Status, Retorno);
 }
 
 IRetornoEmissaoFiscalGeracaoChaveAcessoPtr TServicosNFCeFlexDocs::GerarChaveAcesso(int Modelo, int Serie,
