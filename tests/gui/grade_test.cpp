@@ -62,6 +62,41 @@ TEST_F(JanelaGrade, RowsShowDocumentKindDatesAndDatabaseTextDecoded) {
     EXPECT_EQ(j.Modelo()->Linha(0).modelo, "65");
 }
 
+TEST_F(JanelaGrade, ColumnsFitTheirTextsAndTheNamesTakeTheRoomLeft) {
+    Filial(2, "Centro");
+    const std::string chave = "CFe35240312345678000195590000000000770000007";
+    NotaPropria(2, 1, "55", 1234567890, "2024-03-04", chave,
+                "DROGARIA E PERFUMARIA CENTRAL DO POVO COMERCIO DE MEDICAMENTOS LTDA", "<nfe/>");
+    NotaPropria(2, 2, "55", 2, "2024-03-05", "K2", "B", "<nfe/>");
+    TFTrondel& j = AbreJanela();
+    EscolheFilial(2);
+    Periodo("01/03/2024", "31/03/2024");
+    j.btnPesquisar->click();
+    ASSERT_EQ(j.Modelo()->rowCount(), 2);
+    const QFontMetrics celulas(j.Grid->font());
+    for (int c = 1; c < 9; ++c)
+        for (int r = 0; r < 2; ++r) {
+            const QString texto = j.Modelo()->index(r, c).data().toString();
+            // Drawn 2 pixels in from each side of the cell.
+            EXPECT_GE(j.Grid->columnWidth(c), celulas.horizontalAdvance(texto) + 4)
+                << c << ": " << texto.toStdString();
+        }
+    // A name wider than the room left makes the grid scroll sideways rather than cut it.
+    int soma = 0;
+    for (int c = 0; c < 9; ++c)
+        soma += j.Grid->columnWidth(c);
+    EXPECT_GT(soma, j.Grid->viewport()->width());
+
+    // A short listing again: the names give back what they took.
+    Periodo("05/03/2024", "05/03/2024");
+    j.btnPesquisar->click();
+    ASSERT_EQ(j.Modelo()->rowCount(), 1);
+    soma = 0;
+    for (int c = 0; c < 9; ++c)
+        soma += j.Grid->columnWidth(c);
+    EXPECT_EQ(soma, j.Grid->viewport()->width());
+}
+
 TEST_F(JanelaGrade, MarkingKeysCountMarksOnTheServerAndDoNothingBeforeASearch) {
     TFTrondel& j = JanelaComTresNotas();
     // Before a search: nothing happens, not even the progress window.
