@@ -437,10 +437,14 @@ void TFTrondel::MedeColunas() {
                 FLargurasConteudo[c], titulo.horizontalAdvance(TextoUtf8(colunas[c].titulo)) + kFolgaTitulo);
     }
     // Tens of thousands of rows: most columns repeat a handful of texts, so each distinct text is
-    // measured once.
+    // measured once. Names take the room left instead (a cut one shows whole in its tip), so the key
+    // always fits.
+    const size_t nomes = size_t(TModeloListagem::ColunaDoCampo("dest_razao"));
     std::vector<QSet<QString>> medidos(colunas.size());
     for (int r = 0; r < FModelo->rowCount(); ++r)
         for (size_t c = 1; c < colunas.size(); ++c) {
+            if (c == nomes)
+                continue;
             const QString texto = FModelo->data(FModelo->index(r, int(c)), Qt::DisplayRole).toString();
             if (medidos[c].contains(texto))
                 continue;

@@ -138,7 +138,7 @@ private:
     void DestacaTitulo(const std::string& campo);
     void AjustaLinhas();
     // Column widths: each as wide as its title and its longest text (never below its design); the
-    // names take whatever the grid has left, so a wider window shows more of them.
+    // names take whatever the grid has left, so a wider window shows more of them and the key stays whole.
     void MedeColunas();
     void AjustaColunas();
     void MostraContagem();

@@ -74,27 +74,30 @@ TEST_F(JanelaGrade, ColumnsFitTheirTextsAndTheNamesTakeTheRoomLeft) {
     j.btnPesquisar->click();
     ASSERT_EQ(j.Modelo()->rowCount(), 2);
     const QFontMetrics celulas(j.Grid->font());
-    for (int c = 1; c < 9; ++c)
-        for (int r = 0; r < 2; ++r) {
-            const QString texto = j.Modelo()->index(r, c).data().toString();
-            // Drawn 2 pixels in from each side of the cell.
-            EXPECT_GE(j.Grid->columnWidth(c), celulas.horizontalAdvance(texto) + 4)
-                << c << ": " << texto.toStdString();
+    auto cabe = [&](int c, int r) {
+        // Drawn 2 pixels in from each side of the cell.
+        return j.Grid->columnWidth(c) >=
+               celulas.horizontalAdvance(j.Modelo()->index(r, c).data().toString()) + 4;
+    };
+    for (int c = 1; c < 9; ++c) {
+        for (int r = 0; r < 2 && c != 7; ++r) {
+            EXPECT_TRUE(cabe(c, r)) << c << "," << r;
         }
-    // A name wider than the room left makes the grid scroll sideways rather than cut it.
-    int soma = 0;
-    for (int c = 0; c < 9; ++c)
-        soma += j.Grid->columnWidth(c);
-    EXPECT_GT(soma, j.Grid->viewport()->width());
-
-    // A short listing again: the names give back what they took.
-    Periodo("05/03/2024", "05/03/2024");
-    j.btnPesquisar->click();
-    ASSERT_EQ(j.Modelo()->rowCount(), 1);
-    soma = 0;
-    for (int c = 0; c < 9; ++c)
-        soma += j.Grid->columnWidth(c);
-    EXPECT_EQ(soma, j.Grid->viewport()->width());
+    }
+    auto soma = [&j] {
+        int s = 0;
+        for (int c = 0; c < 9; ++c)
+            s += j.Grid->columnWidth(c);
+        return s;
+    };
+    // The names take the room left, and the key stays whole; a name cut there shows whole in its tip.
+    EXPECT_EQ(soma(), j.Grid->viewport()->width());
+    EXPECT_FALSE(cabe(7, 0));
+    EXPECT_EQ(j.Modelo()->index(0, 7).data(Qt::ToolTipRole).toString(),
+              "DROGARIA E PERFUMARIA CENTRAL DO POVO COMERCIO DE MEDICAMENTOS LTDA");
+    j.resize(j.width() + 300, j.height());
+    EXPECT_TRUE(cabe(7, 0));
+    EXPECT_EQ(soma(), j.Grid->viewport()->width());
 }
 
 TEST_F(JanelaGrade, MarkingKeysCountMarksOnTheServerAndDoNothingBeforeASearch) {
