@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes docs/screenshot.png: the main window with the demo listing, drawn under Xvfb; and
-# docs/salvar.png, docs/calendario.png: the save dialog and the calendar, in Portuguese under any locale;
+# docs/salvar.png, docs/calendario.png, docs/progresso.png: the save dialog, the calendar and the progress
+# box, in Portuguese under any locale;
 # docs/relatorio.png: the archive's Relatorio.html for the demo month, drawn by headless Chromium (the
 # Debian package chromium, installed here only for this picture).
 # Builds what it needs, starts a private MariaDB with the demo database, stops it again at the end.
@@ -35,7 +36,7 @@ ultimo=$(date -d "$mes-01 +1 month -1 day" +%d)
 LANG=C.UTF-8 LC_ALL=C.UTF-8 xvfb-run -a -s "-screen 0 1280x800x24" \
   "$build/src/app/trondel-captura" --dir "$app" --filial "$filial" \
   --de "01/${mes#*-}/${mes%-*}" --ate "$ultimo/${mes#*-}/${mes%-*}" --saida docs/screenshot.png \
-  --salvar docs/salvar.png --calendario docs/calendario.png
+  --salvar docs/salvar.png --calendario docs/calendario.png --progresso docs/progresso.png
 
 # The report of the demo month as the accountant opens it.
 mkdir -p "$work/out" "$work/zip"

@@ -67,10 +67,10 @@ bool TCaixasMensagem::Pergunta(const QString& titulo, const QString& texto, Mess
 }
 
 QString TDialogoSalvar::Escolher(QWidget* pai, const QString& pastaInicial, const QString& nomeArquivo,
-                                 const QString& filtro) {
+                                 const QString& filtro, const QString& titulo) {
     CursorSeta seta;
     // The typed name is not used (only its folder), so there is nothing to confirm.
-    return QFileDialog::getSaveFileName(pai, QString(), QDir(pastaInicial).filePath(nomeArquivo), filtro,
+    return QFileDialog::getSaveFileName(pai, titulo, QDir(pastaInicial).filePath(nomeArquivo), filtro,
                                         nullptr, QFileDialog::DontConfirmOverwrite);
 }
 

@@ -23,9 +23,9 @@ public:
 class TDialogoSalvar {
 public:
     virtual ~TDialogoSalvar() = default;
-    // The confirmed path, or an empty text when the user cancelled.
+    // The confirmed path, or an empty text when the user cancelled. The title says what is asked.
     virtual QString Escolher(QWidget* pai, const QString& pastaInicial, const QString& nomeArquivo,
-                             const QString& filtro);
+                             const QString& filtro, const QString& titulo = QString());
 };
 
 TCaixasMensagem& CaixasMensagem();

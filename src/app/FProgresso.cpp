@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "app/TextoBanco.h"
 
 namespace trondel {
@@ -18,6 +20,10 @@ namespace {
 
 TFProgresso* gProgresso = nullptr;
 
+constexpr int kLargura = 338;
+constexpr int kAlturaLinha = 21;
+constexpr int kAlturaFaixa = 28;
+constexpr int kMargemTexto = 4;
 constexpr int kLarguraGradiente = 200;
 constexpr int kPasso = 6;
 
@@ -64,36 +70,49 @@ void TFaixaEspera::paintEvent(QPaintEvent*) {
 TFProgresso::TFProgresso()
     : QWidget(nullptr,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
-    setWindowTitle("484 Progresso");
+    setWindowTitle("Progresso");
     setFont(Arial12());
-    // The band's height again below it holds the situation line.
-    setFixedSize(338, 76);
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
 
     Label1 = new QLabel(this);
-    Label1->setGeometry(0, 0, 338, 21);
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setFont(Arial12());
 
     Wait = new TFaixaEspera(this);
-    Wait->setGeometry(0, 24, 338, 28);
     Wait->hide();
 
     Gauge1 = new QProgressBar(this);
-    Gauge1->setGeometry(0, 24, 338, 28);
     Gauge1->setFont(Arial12());
     Gauge1->setRange(0, 100);
     Gauge1->setValue(0);
 
     lblSituacao = new QLabel(this);
-    lblSituacao->setGeometry(0, 55, 338, 21);
     lblSituacao->setAlignment(Qt::AlignCenter);
     lblSituacao->setFont(Arial12());
+    // Texts longer than the window wrap, and the window grows to show them whole.
+    for (QLabel* l : {Label1, lblSituacao}) {
+        l->setWordWrap(true);
+        l->setContentsMargins(kMargemTexto, 0, kMargemTexto, 0);
+    }
+    Reorganiza();
 
     if (QScreen* tela = QGuiApplication::primaryScreen())
         move(tela->availableGeometry().center() - rect().center());
+}
+
+void TFProgresso::Reorganiza() {
+    // As designed while the texts fit in one line: message 21 high, band of 28 at 24, the situation
+    // line of 21 under it.
+    auto altura = [](QLabel* l) { return std::max(kAlturaLinha, l->heightForWidth(kLargura)); };
+    const int mensagem = altura(Label1);
+    Label1->setGeometry(0, 0, kLargura, mensagem);
+    Wait->setGeometry(0, mensagem + 3, kLargura, kAlturaFaixa);
+    Gauge1->setGeometry(Wait->geometry());
+    const int situacao = altura(lblSituacao);
+    lblSituacao->setGeometry(0, Wait->geometry().bottom() + 4, kLargura, situacao);
+    setFixedSize(kLargura, lblSituacao->geometry().bottom() + 1);
 }
 
 TFProgresso::~TFProgresso() {
@@ -120,6 +139,7 @@ void TFProgresso::Exibir(const std::string& mensagem, const std::string& caption
     gProgresso->lblSituacao->clear();
     if (!caption.empty())
         gProgresso->setWindowTitle(TextoUtf8(caption));
+    gProgresso->Reorganiza();
     gProgresso->Gauge1->hide();
     gProgresso->Wait->show();
     gProgresso->Wait->Iniciar();
@@ -142,8 +162,10 @@ void TFProgresso::Ocultar(bool processarMensagens) {
 }
 
 void TFProgresso::DefineSituacao(const std::string& texto) {
-    if (gProgresso)
+    if (gProgresso) {
         gProgresso->lblSituacao->setText(TextoUtf8(texto));
+        gProgresso->Reorganiza();
+    }
 }
 
 void TFProgresso::BloqueiaAltF4() {

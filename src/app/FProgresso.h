@@ -61,6 +61,8 @@ protected:
 private:
     TFProgresso();
     ~TFProgresso() override;
+    // Places the lines and the band for the texts now shown, and sizes the window to them.
+    void Reorganiza();
     void FormDestroy();
 
     bool FBloqueiaAltF4 = false;

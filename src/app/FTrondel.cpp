@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSet>
 #include <QTableView>
 #include <QToolButton>
 
@@ -229,11 +231,8 @@ void TFTrondel::CriaGrade(QWidget* cliente) {
     Grid->verticalHeader()->setFixedWidth(12);
     Grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     Grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    // Columns keep their widths when the window grows; the last one takes what is left.
-    Grid->horizontalHeader()->setStretchLastSection(true);
-    const auto& colunas = ColunasGrade();
-    for (size_t i = 0; i < colunas.size(); ++i)
-        Grid->setColumnWidth(int(i), colunas[i].largura);
+    Grid->horizontalHeader()->setStretchLastSection(false);
+    MedeColunas();
     FDesenho->ImageAutorizada = QPixmap(":/trondel/autorizada.png");
     FDesenho->ImageCancelada = QPixmap(":/trondel/cancelada.png");
     connect(Grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &TFTrondel::GridTitleClick);
@@ -247,6 +246,8 @@ void TFTrondel::CriaGrade(QWidget* cliente) {
         MostraContagem();
     });
     connect(FModelo, &QAbstractItemModel::modelReset, this, [this] {
+        MedeColunas();
+        AjustaColunas();
         AjustaLinhas();
         MostraContagem();
     });
@@ -355,6 +356,9 @@ void TFTrondel::btnFecharClick() {
 }
 
 bool TFTrondel::eventFilter(QObject* watched, QEvent* event) {
+    // The grid's room changes with the window and with its scroll bars.
+    if (event->type() == QEvent::Resize && Grid && watched == Grid->viewport())
+        AjustaColunas();
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto* w = static_cast<QWidget*>(watched);
         // Only the first delivery (to the focused control, or the window itself); propagation to the
@@ -417,6 +421,49 @@ void TFTrondel::AjustaLinhas() {
     Grid->verticalHeader()->setDefaultSectionSize(kAlturaLinha);
     Grid->verticalHeader()->setMinimumSectionSize(kAlturaLinha);
     Grid->horizontalHeader()->setFixedHeight(kAlturaLinha);
+}
+
+void TFTrondel::MedeColunas() {
+    const auto& colunas = ColunasGrade();
+    const QFontMetrics titulo(Grid->horizontalHeader()->font());
+    const QFontMetrics celula(Grid->font());
+    // The header draws its text 3 pixels in from each side, a cell 2; one more for the grid line.
+    constexpr int kFolgaTitulo = 7, kFolgaCelula = 5;
+    FLargurasConteudo.assign(colunas.size(), 0);
+    for (size_t c = 0; c < colunas.size(); ++c) {
+        FLargurasConteudo[c] = colunas[c].largura;
+        if (c > 0) // the status column's title is a blank under its icon
+            FLargurasConteudo[c] = std::max(
+                FLargurasConteudo[c], titulo.horizontalAdvance(TextoUtf8(colunas[c].titulo)) + kFolgaTitulo);
+    }
+    // Tens of thousands of rows: most columns repeat a handful of texts, so each distinct text is
+    // measured once. Names take the room left instead (a cut one shows whole in its tip), so the key
+    // always fits.
+    const size_t nomes = size_t(TModeloListagem::ColunaDoCampo("dest_razao"));
+    std::vector<QSet<QString>> medidos(colunas.size());
+    for (int r = 0; r < FModelo->rowCount(); ++r)
+        for (size_t c = 1; c < colunas.size(); ++c) {
+            if (c == nomes)
+                continue;
+            const QString texto = FModelo->data(FModelo->index(r, int(c)), Qt::DisplayRole).toString();
+            if (medidos[c].contains(texto))
+                continue;
+            medidos[c].insert(texto);
+            FLargurasConteudo[c] =
+                std::max(FLargurasConteudo[c], celula.horizontalAdvance(texto) + kFolgaCelula);
+        }
+}
+
+void TFTrondel::AjustaColunas() {
+    const int nomes = TModeloListagem::ColunaDoCampo("dest_razao");
+    int ocupado = 0;
+    for (int c = 0; c < int(FLargurasConteudo.size()); ++c)
+        if (c != nomes) {
+            Grid->setColumnWidth(c, FLargurasConteudo[size_t(c)]);
+            ocupado += FLargurasConteudo[size_t(c)];
+        }
+    Grid->setColumnWidth(nomes,
+                         std::max(FLargurasConteudo[size_t(nomes)], Grid->viewport()->width() - ocupado));
 }
 
 void TFTrondel::MostraContagem() {

@@ -137,6 +137,10 @@ private:
     void DescartaListagem();
     void DestacaTitulo(const std::string& campo);
     void AjustaLinhas();
+    // Column widths: each as wide as its title and its longest text (never below its design); the
+    // names take whatever the grid has left, so a wider window shows more of them and the key stays whole.
+    void MedeColunas();
+    void AjustaColunas();
     void MostraContagem();
     void GeraZip(bool somenteMarcados);
     // After an archive was made: when the branch has an accountant e-mail, asks whether to mail it.
@@ -150,8 +154,9 @@ private:
     IServicosEmissaoDigitalPtr FServicosEmissao;
     QWidget* FCliente = nullptr;
     std::vector<TAncorado> FAncorados;
-    bool FOcupado = false;        // an export or bulk marking is running
-    bool FListagemAberta = false; // the grid holds the rows of the last successful search
+    std::vector<int> FLargurasConteudo; // per grid column, from the last listing
+    bool FOcupado = false;              // an export or bulk marking is running
+    bool FListagemAberta = false;       // the grid holds the rows of the last successful search
 };
 
 } // namespace trondel

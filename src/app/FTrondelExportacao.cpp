@@ -31,8 +31,14 @@ QString Caminho(const std::string& bytes) {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
 }
 
-TDateTime DataDoCampo(const TCampoData* campo) {
-    return LeData(Utf8(campo->Texto())).value_or(TDateTime());
+// A date of the last search as the texts show it ("01/11/2026").
+std::string DataPesquisada(const std::string& texto) {
+    return LeData(texto).value_or(TDateTime()).Format("dd/mm/yyyy");
+}
+
+// The mail can only go through the branch's own server, as its mailbox, to its accountant.
+bool EnvioPossivel(const TContatoFilial& contato) {
+    return !contato.emailContador.empty() && !contato.emailNFe.empty() && !contato.hostEmail.empty();
 }
 
 } // namespace
@@ -70,8 +76,10 @@ public:
 
     std::optional<std::string> EscolheArquivoZip(const std::string& nomeSugerido,
                                                  const std::string& pastaInicial) override {
-        const QString escolhido = DialogoSalvar().Escolher(&FJanela, Caminho(pastaInicial),
-                                                           Caminho(nomeSugerido), "Arquivos ZIP (*.zip)");
+        // The archive keeps its name whatever is typed: only the folder is asked for.
+        const QString escolhido = DialogoSalvar().Escolher(
+            &FJanela, Caminho(pastaInicial), Caminho(nomeSugerido), "Arquivos ZIP (*.zip)",
+            QString::fromUtf8("Escolha a pasta para ") + Caminho(nomeSugerido));
         if (escolhido.isEmpty())
             return std::nullopt;
         return Caminho(escolhido);
@@ -120,8 +128,11 @@ void TFTrondel::GeraZip(bool somenteMarcados) {
         TFrente frente(*this);
         TExportacaoXml exportacao(*FPesquisa, frente, FRecupera);
         TExportacaoXml::Opcoes opcoes;
-        opcoes.dataInicio = DataDoCampo(dtInicio);
-        opcoes.dataFim = DataDoCampo(dtFim);
+        // The period of the search that made the listing: the fields may have changed since.
+        const TFiltrosPesquisa& pesquisada = FPesquisa->UltimosFiltros();
+        opcoes.dataInicio = LeData(pesquisada.dataInicio).value_or(TDateTime());
+        opcoes.dataFim = LeData(pesquisada.dataFim).value_or(TDateTime());
+        opcoes.contaDocumentos = true;
         opcoes.semConsulta = chkSemConsulta->isChecked();
         // For accountants whose import tool takes nothing but the XML folders.
         opcoes.semRelatorio = TConfigSistemaVEK::LerBool("trondel", "sem_relatorio", false);
@@ -138,15 +149,17 @@ void TFTrondel::GeraZip(bool somenteMarcados) {
 
 void TFTrondel::OfereceEnvio(const TSaidaExportacao& saida, IFrenteExportacao& frente) {
     const TContatoFilial contato = LeContatoFilial(FPesquisa->Conexao(), FPesquisa->FilialId());
-    if (contato.emailContador.empty() ||
-        !Confirma("Deseja enviar o arquivo para o contador (e-mail)?", true, "Confirmação"))
+    if (!EnvioPossivel(contato) ||
+        !Confirma("Deseja enviar o arquivo para o contador (" + contato.emailContador + ")?", true,
+                  "Confirmação"))
         return;
     TResultadoEnvio envio;
     frente.ExibeProgresso("Enviando o arquivo para " + contato.emailContador + "...");
     try {
-        envio = EnviaParaContador(
-            contato, {saida.destino, Utf8(dtInicio->Texto()), Utf8(dtFim->Texto()), saida.resumo},
-            TConfigEmail::DoIni());
+        envio = EnviaParaContador(contato,
+                                  {saida.destino, DataPesquisada(FPesquisa->UltimosFiltros().dataInicio),
+                                   DataPesquisada(FPesquisa->UltimosFiltros().dataFim), saida.resumo},
+                                  TConfigEmail::DoIni());
     } catch (const EEnvioEmail& e) {
         frente.OcultaProgresso();
         MensagemErro(std::string(e.what()) + "\r\nO arquivo continua em \"" + saida.destino + "\".");

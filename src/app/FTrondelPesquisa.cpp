@@ -14,6 +14,7 @@
 #include "app/GradeNotas.h"
 #include "app/InteracaoQt.h"
 #include "app/TextoBanco.h"
+#include "framework/TextHelpers.h"
 
 namespace trondel {
 
@@ -23,6 +24,18 @@ struct CursorEspera {
     CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~CursorEspera() { QApplication::restoreOverrideCursor(); }
 };
+
+// A date field holding text that is no date says so, with the form it takes; an empty one keeps the
+// plain request for the date.
+std::string AvisoFiltro(const TAvisoFiltro& aviso, const TFiltrosPesquisa& f) {
+    const bool inicio = aviso.campo == TCampoFiltro::DataInicio;
+    if (!inicio && aviso.campo != TCampoFiltro::DataFim)
+        return aviso.texto;
+    const std::string& texto = inicio ? f.dataInicio : f.dataFim;
+    if (LeData(texto) || Trim(texto).empty())
+        return aviso.texto;
+    return std::string(inicio ? "Data inicial" : "Data final") + " inválida: " + texto + " (use DD/MM/AAAA)";
+}
 
 } // namespace
 
@@ -74,7 +87,7 @@ void TFTrondel::btnPesquisarClick() {
         return;
     const TFiltrosPesquisa filtros = Filtros();
     if (const auto aviso = ValidaFiltros(filtros)) {
-        MensagemAlerta(aviso->texto);
+        MensagemAlerta(AvisoFiltro(*aviso, filtros));
         FocaCampo(aviso->campo);
         return;
     }

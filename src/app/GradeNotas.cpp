@@ -61,6 +61,8 @@ QVariant TModeloListagem::data(const QModelIndex& index, int role) const {
         return l.cancelada == "S";
     case Qt::TextAlignmentRole:
         return int(ColunasGrade()[size_t(index.column())].alinhamento);
+    case Qt::ToolTipRole: // a name longer than its column
+        return index.column() == 7 ? QVariant(TextoBanco(l.destRazao)) : QVariant();
     case Qt::DisplayRole:
         break;
     default:

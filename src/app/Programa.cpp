@@ -77,6 +77,22 @@ TLeituraSelecao LeSelecaoInicial(const TArgumentos& args) {
     return r;
 }
 
+bool PreparaInicio() {
+    // Asking to try again cannot mend a missing or broken connection.conf: say once what is wrong and
+    // how to make the file, before the modules would each offer a retry.
+    try {
+        TConnectionInfo::Instance();
+    } catch (const std::exception& e) {
+        MensagemErro(
+            std::string("Erro ao conectar ao banco de dados.\r\n") + e.what() +
+            "\r\nPara criar o arquivo: \"trondel-cli configurar\", ou copie o exemplo da documentação.");
+        return false;
+    }
+    IniciarModulos();
+    CriarDmGerente();
+    return true;
+}
+
 int ExecutaPrograma(int argc, char** argv) {
     RegistrarEntidadesFiscais();
     RegistrarEntidadesSefaz();
@@ -95,10 +111,8 @@ int ExecutaPrograma(int argc, char** argv) {
     if (!leitura.aviso.empty())
         MensagemAlerta(leitura.aviso);
 
-    IniciarModulos();
-    CriarDmGerente();
     int resultado = 1;
-    {
+    if (PreparaInicio()) {
         TFTrondel janela;
         if (janela.FormCreate()) {
             janela.show();

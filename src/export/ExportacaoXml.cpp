@@ -570,6 +570,7 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
                                     SerieDocumento(linha.chave, linha.modelo), linha.numero, dias[i]});
                 recuperadas.insert(linha.chave);
                 ++n;
+                ++saida.cancelamentos;
                 if (!r.aviso.empty())
                     saida.pendencias.push_back(Pendencia(linha.numero, linha.chave, r.aviso));
             } else {
@@ -589,6 +590,7 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
         // Every stored XML, one row at a time. The row order shows nowhere in the result (a folder
         // tree; the lookups above kept the listing's order), so the server is spared sorting the bodies.
         int64_t linhas = 0;
+        std::vector<TProblemaRelatorio> semAutorizado;
         const int64_t total = somenteMarcados
                                   ? FPesquisa.QtdeMarcados()
                                   : FPesquisa.Conexao().Scalar("select count(*) from tmp_trondel").AsInt64();
@@ -620,6 +622,7 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
                     ++dados.relatorio.totais[static_cast<size_t>(tipo)][static_cast<size_t>(situacao)]
                           .quantidade;
                     ++dados.relatorio.porDia[dia].quantidade;
+                    ++saida.documentos;
                     if (temAut) {
                         execucao->GravaXml(aut, {PastaDoArquivo(false, es, modelo), tipo, situacao, true,
                                                  chave, modelo, serie, numero, dia});
@@ -629,6 +632,14 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
                         execucao->GravaXml(canc, {PastaDoArquivo(true, es, modelo), tipo, situacao, false,
                                                   chave, modelo, serie, numero, dia});
                         ++n;
+                        ++saida.cancelamentos;
+                        // The numbering counts it as exported, yet the accountant has no document to book.
+                        if (!temAut)
+                            semAutorizado.push_back(
+                                {chave,
+                                 PastasLayout()[static_cast<size_t>(PastaDoArquivo(true, es, modelo))] +
+                                     chave + ".xml: nota " + std::to_string(numero) +
+                                     " sem o XML autorizado; só o do cancelamento está guardado"});
                     }
                 }
                 FFrente.Andamento(linhas, n);
@@ -640,6 +651,11 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
         try {
             execucao->TerminaXmls(dados.relatorio);
             saida.achados = execucao->Achados();
+            if (!semAutorizado.empty()) {
+                saida.achados.insert(saida.achados.end(), semAutorizado.begin(), semAutorizado.end());
+                std::sort(saida.achados.begin(), saida.achados.end(),
+                          [](const auto& a, const auto& b) { return a.texto < b.texto; });
+            }
             // The report's problem list: what did not reach the archive, then what the checks found.
             // Marked rows are the user's choice; a merged document could not have been marked.
             if (!somenteMarcados)
@@ -714,6 +730,11 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
     saida.destino = destino;
     saida.mensagemFinal =
         "Existem " + std::to_string(n) + " xml exportados para o arquivo \"" + destino + "\"";
+    if (o.contaDocumentos)
+        saida.mensagemFinal += "\r\nDocumentos: " + std::to_string(saida.documentos) + " (" +
+                               std::to_string(n - saida.cancelamentos) +
+                               (n - saida.cancelamentos == 1 ? " XML autorizado e " : " XML autorizados e ") +
+                               std::to_string(saida.cancelamentos) + " XML de cancelamento).";
     if (!recusadas.empty())
         saida.mensagemFinal += "\r\n" + std::to_string(recusadas.size()) +
                                " nota(s) não exportada(s) por chave de acesso inválida.";

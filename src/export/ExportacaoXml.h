@@ -139,6 +139,8 @@ enum class TResultadoExportacao {
 struct TSaidaExportacao {
     TResultadoExportacao resultado = TResultadoExportacao::Abandonada;
     int64_t arquivos = 0;         // files written (N)
+    int64_t documentos = 0;       // documents that gave at least one file
+    int64_t cancelamentos = 0;    // of the files, cancellation XMLs (recovered ones among them)
     std::string destino;          // the archive at its target
     std::string mensagemFinal;    // the closing information text, when there is one
     int64_t linhasRecusadas = 0;  // rows skipped for a key that is no plain file name
@@ -178,6 +180,7 @@ public:
         int esperaCancelamentoMs = -1; // -1: EsperaCancelamentoMs()
         bool semConsulta = false;      // no lookup at all: the authority is down, the archive is wanted now
         bool contaRecuperados = false; // the closing message says how many cancellations were recovered
+        bool contaDocumentos = false;  // the closing message says how many documents and cancellations
         bool semRelatorio = false;     // no Relatorio.html, Relatorio.csv nor SHA256SUMS in the archive
     };
 

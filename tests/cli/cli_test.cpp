@@ -184,7 +184,7 @@ TEST_F(LinhaComando, EveryBranchInOneRunGoesOnWhenOneFails) {
     const auto fim = r.out.find("Filial 2 - Centro: ");
     ASSERT_NE(fim, std::string::npos) << r.out;
     EXPECT_EQ(r.out.substr(fim), "Filial 2 - Centro: " + centro +
-                                     ", 9 arquivo(s), 11 problema(s)\n"
+                                     ", 9 arquivo(s), 13 problema(s)\n"
                                      "Filial 3 - São Paulo: falhou (veja as mensagens acima)\n"
                                      "Filial 6 - Norte: " +
                                      norte + ", 1 arquivo(s), 1 problema(s)\n");
@@ -269,7 +269,7 @@ TEST_F(LinhaComando, ExportWritesTheArchiveAndPrintsTheFinalMessage) {
     EXPECT_EQ(
         r.err.rfind(
             "1 documento(s) com a mesma chave de acesso de outro foram unidos numa só linha da listagem.\n"
-            "10 problema(s) nos arquivos exportados:\n  Emissao Propria/CF-e-SAT/Autorizados/SATAUT.xml: ",
+            "12 problema(s) nos arquivos exportados:\n  Emissao Propria/CF-e-SAT/Autorizados/SATAUT.xml: ",
             0),
         0u)
         << r.err;

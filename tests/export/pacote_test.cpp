@@ -115,8 +115,9 @@ TEST_F(Pacote, ReportManifestAndChecksOfAMonthWithItsFaults) {
     EXPECT_EQ(saida.arquivos, 7); // XML files only, as the final message says
     EXPECT_THAT(saida.mensagemFinal, HasSubstr("Existem 7 xml exportados"));
 
-    // Exactly the faults, each on its file; the sound documents (the NFC-e, the cancellation, the CF-e)
-    // give nothing. The public NF-e sample was published without its signature.
+    // Exactly the faults, each on its file; the sound documents (the NFC-e, the CF-e) give nothing. The
+    // public NF-e sample was published without its signature. Both cancelled NF-e are stored with
+    // nothing but their cancellation: no document for the accountant to book.
     std::vector<std::string> achados;
     for (const auto& a : saida.achados)
         achados.push_back(a.texto);
@@ -129,17 +130,21 @@ TEST_F(Pacote, ReportManifestAndChecksOfAMonthWithItsFaults) {
                            outra + "chave em infNFe/@Id (NFe" + kChave55 + ") difere da chave da listagem",
                            outra + "chave em protNFe/chNFe (" + kChave55 + ") difere da chave da listagem",
                            outra + semAssinatura,
+                           "Emissao Propria/NFe/Cancelados/" + kChaveCancelada +
+                               ".xml: nota 139 sem o XML autorizado; só o do cancelamento está guardado",
                            "Emissao Propria/NFe/Cancelados/" + kChaveCCe +
                                ".xml: evento 110110 não é cancelamento (110111 ou 110112)",
+                           "Emissao Propria/NFe/Cancelados/" + kChaveCCe +
+                               ".xml: nota 6670 sem o XML autorizado; só o do cancelamento está guardado",
                        }));
     // The window's count, right after the final message.
     ASSERT_GE(usuario->shown.size(), 2u);
     EXPECT_THAT(usuario->shown[0].text, HasSubstr("Existem 7 xml exportados"));
     EXPECT_EQ(usuario->shown[1].text,
-              "Foram encontrados 6 problema(s) nos arquivos exportados; a lista está em "
+              "Foram encontrados 8 problema(s) nos arquivos exportados; a lista está em "
               "Relatorio.html, dentro do arquivo zip.");
-    // Those six, and the NFC-e exported without its cancellation.
-    EXPECT_EQ(saida.problemas, 7);
+    // Those eight, and the NFC-e exported without its cancellation.
+    EXPECT_EQ(saida.problemas, 9);
 
     const auto zip = LeZip(Zip());
     ASSERT_EQ(zip.count("Relatorio.html") + zip.count("Relatorio.csv") + zip.count("SHA256SUMS"), 3u);
@@ -194,7 +199,7 @@ TEST_F(Pacote, WithoutTheReportTheArchiveHoldsOnlyTheFoldersButTheChecksStillRun
     ASSERT_EQ(saida.resultado, TResultadoExportacao::ArquivoGerado);
     for (const auto& [nome, dados] : LeZip(Zip()))
         EXPECT_TRUE(nome.rfind("Emissao ", 0) == 0) << nome;
-    EXPECT_EQ(saida.achados.size(), 6u);
+    EXPECT_EQ(saida.achados.size(), 8u);
     // Nothing to point at: the box lists them.
     ASSERT_GE(usuario->shown.size(), 2u);
     EXPECT_THAT(usuario->shown[1].text, HasSubstr("documento autorizado sem protNFe"));

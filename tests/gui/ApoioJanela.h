@@ -107,13 +107,15 @@ public:
 class DialogoGravado : public TDialogoSalvar {
 public:
     struct Pedido {
-        std::string pasta, nome, filtro;
+        std::string pasta, nome, filtro, titulo;
     };
     std::vector<Pedido> pedidos;
     std::deque<std::string> respostas;
 
-    QString Escolher(QWidget*, const QString& pasta, const QString& nome, const QString& filtro) override {
-        pedidos.push_back({pasta.toStdString(), nome.toStdString(), filtro.toStdString()});
+    QString Escolher(QWidget*, const QString& pasta, const QString& nome, const QString& filtro,
+                     const QString& titulo) override {
+        pedidos.push_back(
+            {pasta.toStdString(), nome.toStdString(), filtro.toStdString(), titulo.toStdString()});
         if (respostas.empty())
             throw std::runtime_error("save dialog shown more often than scripted");
         const std::string r = respostas.front();

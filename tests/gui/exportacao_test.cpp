@@ -27,6 +27,24 @@ std::vector<std::string> Entradas(const std::string& caminho) {
     return nomes;
 }
 
+// One entry's bytes.
+std::string LeEntrada(const std::string& caminho, const char* nome) {
+    int erro = 0;
+    zip_t* z = zip_open(caminho.c_str(), ZIP_RDONLY, &erro);
+    if (!z)
+        return {};
+    std::string dados;
+    zip_stat_t st;
+    if (zip_stat(z, nome, 0, &st) == 0)
+        if (zip_file_t* f = zip_fopen(z, nome, 0)) {
+            dados.resize(st.size);
+            dados.resize(size_t(std::max<zip_int64_t>(0, zip_fread(f, dados.data(), st.size))));
+            zip_fclose(f);
+        }
+    zip_close(z);
+    return dados;
+}
+
 class JanelaExportacao : public JanelaTeste {
 protected:
     void SetUp() override {
@@ -67,7 +85,6 @@ TEST_F(JanelaExportacao, MarkedRowGoesToTheChosenFolderUnderTheGeneratedNameAfte
     j.Grid->setFocus();
     QTest::keyClick(j.Grid, Qt::Key_F5); // the NFC-e with both XMLs
     ASSERT_EQ(j.FQtdeMarcados(), 1);
-    j.dtFim->DefineTexto("30/03/2024"); // the archive takes the dates in the fields now
     dialogo->respostas = {"", destino + "outro-nome.zip"};
     // The user's desktop, as the XDG user folders name it.
     const std::string desktop = Pasta() + "Área de Trabalho";
@@ -78,12 +95,13 @@ TEST_F(JanelaExportacao, MarkedRowGoesToTheChosenFolderUnderTheGeneratedNameAfte
     j.btnExportarSomenteMarcados->click();
     qunsetenv("XDG_CONFIG_HOME");
 
-    const std::string zip = "XMLs_12345678000195_01032024_30032024.zip";
+    const std::string zip = "XMLs_12345678000195_01032024_31032024.zip";
     ASSERT_EQ(dialogo->pedidos.size(), 2u); // cancelling shows the dialog again
     for (const auto& p : dialogo->pedidos) {
         EXPECT_EQ(p.nome, zip);
         EXPECT_EQ(p.pasta, desktop);
         EXPECT_EQ(p.filtro, "Arquivos ZIP (*.zip)");
+        EXPECT_EQ(p.titulo, "Escolha a pasta para " + zip); // the name is not the user's to choose
     }
     EXPECT_FALSE(std::filesystem::exists(destino + "outro-nome.zip"));
     EXPECT_EQ(Entradas(destino + zip),
@@ -92,7 +110,8 @@ TEST_F(JanelaExportacao, MarkedRowGoesToTheChosenFolderUnderTheGeneratedNameAfte
                                         "Relatorio.html", "SHA256SUMS"}));
     ASSERT_EQ(caixas->caixas.size(), 2u) << caixas->caixas.back().texto;
     EXPECT_EQ(caixas->caixas[0].titulo, "Informação");
-    EXPECT_EQ(caixas->caixas[0].texto, "Existem 2 xml exportados para o arquivo \"" + destino + zip + "\"");
+    EXPECT_EQ(caixas->caixas[0].texto, "Existem 2 xml exportados para o arquivo \"" + destino + zip +
+                                           "\"\r\nDocumentos: 1 (1 XML autorizado e 1 XML de cancelamento).");
     // These rows hold no real documents: the checks' count follows the final message.
     EXPECT_EQ(caixas->caixas[1].titulo, "Alerta");
     EXPECT_EQ(caixas->caixas[1].texto,
@@ -230,7 +249,9 @@ TEST_F(JanelaExportacao, CancellationNotFoundIsWarnedAfterTheFinalMessage) {
     // The final message, the checks' count, then the missing cancellation.
     ASSERT_EQ(caixas->caixas.size(), 3u);
     EXPECT_EQ(caixas->caixas[0].titulo, "Informação");
-    EXPECT_EQ(caixas->caixas[0].texto, "Existem 2 xml exportados para o arquivo \"" + zip + "\"");
+    EXPECT_EQ(caixas->caixas[0].texto,
+              "Existem 2 xml exportados para o arquivo \"" + zip +
+                  "\"\r\nDocumentos: 2 (2 XML autorizados e 0 XML de cancelamento).");
     EXPECT_EQ(caixas->caixas[2].titulo, "Alerta");
     EXPECT_EQ(caixas->caixas[2].icone, MessageIcon::Warning);
     EXPECT_EQ(caixas->caixas[2].texto, AvisoCancelamentosFaltantes({{2, "", "KNFCE", "motivo"}}));
@@ -275,7 +296,9 @@ TEST_F(JanelaExportacao, WithoutLookupsTheExportNeitherWaitsNorAsksAndListsTheMi
                                                        "Emissao Propria/NFe/Autorizados/KNFE.xml",
                                                        "Relatorio.csv", "Relatorio.html", "SHA256SUMS"}));
     ASSERT_EQ(caixas->caixas.size(), 3u);
-    EXPECT_EQ(caixas->caixas[0].texto, "Existem 2 xml exportados para o arquivo \"" + zip + "\"");
+    EXPECT_EQ(caixas->caixas[0].texto,
+              "Existem 2 xml exportados para o arquivo \"" + zip +
+                  "\"\r\nDocumentos: 2 (2 XML autorizados e 0 XML de cancelamento).");
     EXPECT_EQ(caixas->caixas[2].titulo, "Alerta");
     EXPECT_NE(caixas->caixas[2].texto.find("Nota 2, chave KNFCE: não consultado na SEFAZ"), std::string::npos)
         << caixas->caixas[2].texto;
@@ -286,9 +309,19 @@ TEST_F(JanelaExportacao, WithoutLookupsTheExportNeitherWaitsNorAsksAndListsTheMi
 TEST_F(JanelaExportacao, ReportSettingAndTheQuestionToMailTheAccountant) {
     Grava("sistema_vek.ini", "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=2\r\n[trondel]\r\n"
                              "espera_cancelamento_ms=0\r\nsem_relatorio=1\r\n");
+    // An accountant but no mail server: nothing could be sent, so nothing is asked.
     db.Admin().Execute("update filial set email_cont = 'contador@escritorio.test' where filial_id = 2");
     TFTrondel& j = Pesquisada();
     j.chkSemConsulta->setChecked(true);
+    dialogo->respostas = {destino + "x.zip"};
+    j.btnExportarTodos->click();
+    ASSERT_EQ(caixas->caixas.size(), 2u);
+    EXPECT_FALSE(caixas->caixas[1].pergunta) << caixas->caixas[1].texto;
+
+    db.Admin().Execute(
+        "update filial set email_nfe = 'loja@filial.test', host_email_nfe = 'smtp.filial.test' "
+        "where filial_id = 2");
+    caixas->caixas.clear();
     dialogo->respostas = {destino + "x.zip"};
     caixas->respostas = {false};
     j.btnExportarTodos->click();
@@ -301,9 +334,52 @@ TEST_F(JanelaExportacao, ReportSettingAndTheQuestionToMailTheAccountant) {
     EXPECT_NE(caixas->caixas[1].texto.find("Emissao Propria/NFe/Autorizados/KNFE.xml: raiz nfe"),
               std::string::npos)
         << caixas->caixas[1].texto;
-    EXPECT_EQ(caixas->caixas[2].texto, "Deseja enviar o arquivo para o contador (e-mail)?");
+    EXPECT_TRUE(caixas->caixas[2].pergunta);
+    EXPECT_EQ(caixas->caixas[2].texto, "Deseja enviar o arquivo para o contador (contador@escritorio.test)?");
     EXPECT_TRUE(caixas->respostas.empty());
     EXPECT_EQ(TFProgresso::Instancia(), nullptr);
+}
+
+TEST_F(JanelaExportacao, TheArchiveAndTheReportTakeThePeriodOfTheSearchNotTheFieldsAsTheyStand) {
+    TFTrondel& j = Pesquisada();
+    j.chkSemConsulta->setChecked(true);
+    j.dtInicio->DefineTexto("31/02/2026"); // typed after the search, and no date at all
+    dialogo->respostas = {destino + "x.zip"};
+    j.btnExportarTodos->click();
+    const std::string zip = destino + "XMLs_12345678000195_01032024_31032024.zip";
+    ASSERT_TRUE(std::filesystem::exists(zip)) << (caixas->caixas.empty() ? "" : caixas->caixas[0].texto);
+    EXPECT_NE(LeEntrada(zip, "Relatorio.html").find("<strong>Período:</strong> 01/03/2024 a 31/03/2024"),
+              std::string::npos);
+    // The closing search repeats the fields, and says what is wrong with the one that holds no date.
+    ASSERT_FALSE(caixas->caixas.empty());
+    EXPECT_EQ(caixas->caixas.back().titulo, "Alerta");
+    EXPECT_EQ(caixas->caixas.back().texto, "Data inicial inválida: 31/02/2026 (use DD/MM/AAAA)");
+    EXPECT_EQ(j.FQtdeRegistros(), 2); // the listing exported stays
+}
+
+TEST_F(JanelaExportacao, ACancelledDocumentWithOnlyItsCancellationIsAFinding) {
+    NotaPropria(2, 3, "55", 7, "2024-03-03", "KSOCANC", "C", "", "<canc>7</canc>", "S");
+    TFTrondel& j = AbreJanela();
+    EscolheFilial(2);
+    Periodo("01/03/2024", "31/03/2024");
+    j.btnPesquisar->click();
+    ASSERT_EQ(j.FQtdeRegistros(), 3);
+    j.chkSemConsulta->setChecked(true);
+    dialogo->respostas = {destino + "x.zip"};
+    j.btnExportarTodos->click();
+    const std::string zip = destino + "XMLs_12345678000195_01032024_31032024.zip";
+    ASSERT_TRUE(std::filesystem::exists(zip));
+    const std::string achado =
+        "Emissao Propria/NFe/Cancelados/KSOCANC.xml: nota 7 sem o XML autorizado; só o "
+        "do cancelamento está guardado";
+    EXPECT_NE(LeEntrada(zip, "Relatorio.html").find(achado), std::string::npos);
+    // The final message counts it among the documents, the findings' box among the problems.
+    ASSERT_GE(caixas->caixas.size(), 2u);
+    EXPECT_NE(caixas->caixas[0].texto.find("\r\nDocumentos: 3 (2 XML autorizados e 2 XML de cancelamento)."),
+              std::string::npos)
+        << caixas->caixas[0].texto;
+    EXPECT_EQ(caixas->caixas[1].titulo, "Alerta");
+    EXPECT_NE(caixas->caixas[1].texto.find("problema(s) nos arquivos exportados"), std::string::npos);
 }
 
 } // namespace

@@ -62,6 +62,44 @@ TEST_F(JanelaGrade, RowsShowDocumentKindDatesAndDatabaseTextDecoded) {
     EXPECT_EQ(j.Modelo()->Linha(0).modelo, "65");
 }
 
+TEST_F(JanelaGrade, ColumnsFitTheirTextsAndTheNamesTakeTheRoomLeft) {
+    Filial(2, "Centro");
+    const std::string chave = "CFe35240312345678000195590000000000770000007";
+    NotaPropria(2, 1, "55", 1234567890, "2024-03-04", chave,
+                "DROGARIA E PERFUMARIA CENTRAL DO POVO COMERCIO DE MEDICAMENTOS LTDA", "<nfe/>");
+    NotaPropria(2, 2, "55", 2, "2024-03-05", "K2", "B", "<nfe/>");
+    TFTrondel& j = AbreJanela();
+    EscolheFilial(2);
+    Periodo("01/03/2024", "31/03/2024");
+    j.btnPesquisar->click();
+    ASSERT_EQ(j.Modelo()->rowCount(), 2);
+    const QFontMetrics celulas(j.Grid->font());
+    auto cabe = [&](int c, int r) {
+        // Drawn 2 pixels in from each side of the cell.
+        return j.Grid->columnWidth(c) >=
+               celulas.horizontalAdvance(j.Modelo()->index(r, c).data().toString()) + 4;
+    };
+    for (int c = 1; c < 9; ++c) {
+        for (int r = 0; r < 2 && c != 7; ++r) {
+            EXPECT_TRUE(cabe(c, r)) << c << "," << r;
+        }
+    }
+    auto soma = [&j] {
+        int s = 0;
+        for (int c = 0; c < 9; ++c)
+            s += j.Grid->columnWidth(c);
+        return s;
+    };
+    // The names take the room left, and the key stays whole; a name cut there shows whole in its tip.
+    EXPECT_EQ(soma(), j.Grid->viewport()->width());
+    EXPECT_FALSE(cabe(7, 0));
+    EXPECT_EQ(j.Modelo()->index(0, 7).data(Qt::ToolTipRole).toString(),
+              "DROGARIA E PERFUMARIA CENTRAL DO POVO COMERCIO DE MEDICAMENTOS LTDA");
+    j.resize(j.width() + 300, j.height());
+    EXPECT_TRUE(cabe(7, 0));
+    EXPECT_EQ(soma(), j.Grid->viewport()->width());
+}
+
 TEST_F(JanelaGrade, MarkingKeysCountMarksOnTheServerAndDoNothingBeforeASearch) {
     TFTrondel& j = JanelaComTresNotas();
     // Before a search: nothing happens, not even the progress window.

@@ -145,12 +145,15 @@ TEST_F(JanelaInicio, GridHasNineColumnsWithTitlesWidthsAndAlignment) {
                                 {"Chave de acesso", 277, esq}};
     QAbstractItemModel* m = j.Grid->model();
     ASSERT_EQ(m->columnCount(), 9);
+    const QFontMetrics titulos(j.Grid->horizontalHeader()->font());
     for (int i = 0; i < 9; ++i) {
-        EXPECT_EQ(m->headerData(i, Qt::Horizontal).toString(), QString::fromUtf8(esperadas[i].titulo));
-        if (i < 8) // the last column takes the rest of the grid
-            EXPECT_EQ(j.Grid->columnWidth(i), esperadas[i].largura) << i;
-        else
-            EXPECT_GE(j.Grid->columnWidth(i), esperadas[i].largura);
+        const QString titulo = m->headerData(i, Qt::Horizontal).toString();
+        EXPECT_EQ(titulo, QString::fromUtf8(esperadas[i].titulo));
+        // At least as designed, and wide enough for the title (drawn 3 pixels in from each side).
+        EXPECT_GE(j.Grid->columnWidth(i), esperadas[i].largura) << i;
+        if (i > 0) {
+            EXPECT_GE(j.Grid->columnWidth(i), titulos.horizontalAdvance(titulo) + 6) << i;
+        }
         const auto alinhamento =
             Qt::Alignment(m->headerData(i, Qt::Horizontal, Qt::TextAlignmentRole).toInt());
         EXPECT_EQ(alinhamento & Qt::AlignHorizontal_Mask, esperadas[i].alinhamento) << i;
@@ -179,7 +182,7 @@ TEST_F(JanelaInicio, ALargerWindowGivesTheRoomToTheGridAndTheControlsFollowTheir
         return soma;
     };
     const std::vector<int> antes = larguras();
-    EXPECT_EQ(somaColunas(), j.Grid->viewport()->width()) << "the last column fills the grid";
+    EXPECT_EQ(somaColunas(), j.Grid->viewport()->width()) << "the names fill the grid";
 
     const int dx = 1356 - 940, dy = 730 - 522; // a maximised window on a 1366 x 768 screen
     struct Caso {
@@ -203,10 +206,10 @@ TEST_F(JanelaInicio, ALargerWindowGivesTheRoomToTheGridAndTheControlsFollowTheir
     j.resize(940 + dx, 522 + dy);
     for (const Caso& c : casos)
         EXPECT_EQ(c.w->geometry(), c.maior) << c.w->metaObject()->className();
+    // The room goes to the names, not to the key.
     const std::vector<int> depois = larguras();
-    EXPECT_EQ(std::vector<int>(depois.begin(), depois.begin() + 8),
-              std::vector<int>(antes.begin(), antes.begin() + 8));
-    EXPECT_EQ(depois[8], antes[8] + dx);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(depois[size_t(i)], antes[size_t(i)] + (i == 7 ? dx : 0)) << i;
     EXPECT_EQ(somaColunas(), j.Grid->viewport()->width());
 
     // Back to the designed size, and no smaller.

@@ -39,7 +39,7 @@ TEST_F(Progresso, ShowsMessageKeepsOneWindowAndChangesCaptionOnlyWhenGiven) {
     TFProgresso* p = TFProgresso::Instancia();
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(p->isVisible());
-    EXPECT_EQ(p->windowTitle(), "484 Progresso");
+    EXPECT_EQ(p->windowTitle(), "Progresso"); // the screen code is no word for the user
     EXPECT_EQ(p->property("CodTela").toInt(), 484);
     EXPECT_EQ(p->size(), QSize(338, 76)); // the designed 338 x 52 and the situation line
     EXPECT_TRUE(p->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -79,6 +79,22 @@ TEST_F(Progresso, ShowsMessageKeepsOneWindowAndChangesCaptionOnlyWhenGiven) {
     EXPECT_EQ(TFProgresso::Instancia(), nullptr);
     TFProgresso::DefineSituacao("sem janela"); // nothing to write on
     EXPECT_EQ(TFProgresso::Instancia(), nullptr);
+}
+
+TEST_F(Progresso, ALongSituationWrapsAndTheWindowGrowsToShowItWhole) {
+    TFProgresso::Exibir("Em processamento... Exportando XMLs");
+    TFProgresso* p = TFProgresso::Instancia();
+    const QString longa = "Aguardando 30 s para consultar o cancelamento da nota 1897 (1 de 2)";
+    TFProgresso::DefineSituacao(longa.toStdString());
+    EXPECT_EQ(p->lblSituacao->text(), longa);
+    EXPECT_GE(p->lblSituacao->height(), p->lblSituacao->heightForWidth(p->lblSituacao->width()));
+    EXPECT_GT(p->lblSituacao->height(), 21); // more than one line
+    EXPECT_EQ(p->height(), p->lblSituacao->geometry().bottom() + 1);
+    EXPECT_EQ(p->width(), 338);
+    EXPECT_EQ(p->Wait->geometry(), QRect(0, 24, 338, 28)); // the band stays where it was
+    // A short one again: the designed size.
+    TFProgresso::DefineSituacao("Gravando XMLs: 12 000 de 41 200");
+    EXPECT_EQ(p->size(), QSize(338, 76));
 }
 
 TEST_F(Progresso, AltF4IsSwallowedOnlyWhileBlocked) {

@@ -1,6 +1,6 @@
 // Draws the main window with a listing into a PNG (the README's screenshot). Runs the real window
 // against the configured database: chooses the branch and period, searches, marks a few rows. Also
-// draws Qt's own save dialog and the calendar, to show they speak Portuguese.
+// draws Qt's own save dialog, the calendar and the progress box, to show they speak Portuguese.
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -16,12 +16,14 @@
 
 #include "app/CampoData.h"
 #include "app/Dialogos.h"
+#include "app/FProgresso.h"
 #include "app/FTrondel.h"
 #include "app/GradeNotas.h"
 #include "app/Idioma.h"
 #include "app/InteracaoQt.h"
 #include "app/Programa.h"
 #include "db/DmGerente.h"
+#include "export/PesquisaDocumentos.h"
 #include "fiscal/RegistroFiscal.h"
 #include "sefaz/RegistroSefaz.h"
 #include "settings/ProgramDir.h"
@@ -89,6 +91,7 @@ int main(int argc, char** argv) {
     const QString saida = QString::fromStdString(Valor(args.resto, "--saida", "screenshot.png"));
     const QString salvar = QString::fromStdString(Valor(args.resto, "--salvar", ""));
     const QString calendario = QString::fromStdString(Valor(args.resto, "--calendario", ""));
+    const QString progresso = QString::fromStdString(Valor(args.resto, "--progresso", ""));
 
     auto caixas = std::make_shared<CaixasNoTerminal>();
     trondel::DefineCaixasMensagem(caixas);
@@ -119,13 +122,37 @@ int main(int argc, char** argv) {
                     resultado = 0;
                 }
                 if (resultado == 0 && !salvar.isEmpty()) {
+                    // The dialog as the export asks: the archive's own name, only the folder to choose.
+                    auto data = [](const std::string& texto) {
+                        return trondel::LeData(texto).value_or(trondel::TDateTime()).Format("ddmmyyyy");
+                    };
+                    const QString nome = QString::fromStdString(
+                        "XMLs_" +
+                        trondel::CnpjFilial(trondel::dmGerente().BancodeDados(), janela.FFilialId()) + "_" +
+                        data(leitura.selecao.dataInicio) + "_" + data(leitura.selecao.dataFim) + ".zip");
                     const bool salvo = CapturaDialogo(
                         [&] {
-                            trondel::TDialogoSalvar().Escolher(&janela, QString::fromStdString(args.pasta),
-                                                               "XMLs.zip", "Arquivos ZIP (*.zip)");
+                            trondel::TDialogoSalvar().Escolher(
+                                &janela, QString::fromStdString(args.pasta), nome, "Arquivos ZIP (*.zip)",
+                                QString::fromUtf8("Escolha a pasta para ") + nome);
                         },
                         salvar);
                     std::cout << salvar.toStdString() << "\n";
+                    resultado = salvo ? 0 : 1;
+                }
+                if (resultado == 0 && !progresso.isEmpty()) {
+                    // The progress box as an export shows it while it waits to look a cancellation up.
+                    trondel::TFProgresso::Exibir("Em processamento... Exportando XMLs");
+                    trondel::TFProgresso::DefineSituacao(
+                        "Aguardando 30 s para consultar o cancelamento da nota 1897 (1 de 2)");
+                    trondel::TFProgresso* caixa = trondel::TFProgresso::Instancia();
+                    bool salvo = false;
+                    if (caixa && QTest::qWaitForWindowExposed(caixa)) {
+                        QTest::qWait(200);
+                        salvo = caixa->grab().save(progresso);
+                    }
+                    trondel::TFProgresso::Ocultar(true);
+                    std::cout << progresso.toStdString() << "\n";
                     resultado = salvo ? 0 : 1;
                 }
                 if (resultado == 0 && !calendario.isEmpty()) {
