@@ -277,7 +277,7 @@ TEST_F(JanelaExportacao, WithoutLookupsTheExportNeitherWaitsNorAsksAndListsTheMi
     ASSERT_EQ(caixas->caixas.size(), 3u);
     EXPECT_EQ(caixas->caixas[0].texto, "Existem 2 xml exportados para o arquivo \"" + zip + "\"");
     EXPECT_EQ(caixas->caixas[2].titulo, "Alerta");
-    EXPECT_NE(caixas->caixas[2].texto.find("Nota 2, chave KNFCE: não consultado na SEFAZ"), std::string::npos)
+    EXPECT_NE(caixas->caixas[2].texto.find("Nota 2, chave KNFCE: não consultada na SEFAZ"), std::string::npos)
         << caixas->caixas[2].texto;
     // The choice stays for the next export, as the other boxes do.
     EXPECT_TRUE(j.chkSemConsulta->isChecked());
