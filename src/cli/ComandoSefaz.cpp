@@ -1,5 +1,6 @@
 #include "cli/ComandoSefaz.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "cli/Terminal.h"
@@ -7,6 +8,7 @@
 #include "fiscal/FilialNFCe.h"
 #include "framework/TextHelpers.h"
 #include "sefaz/ComponenteFiscal.h"
+#include "sefaz/Enderecos.h"
 #include "sefaz/LimiteConsultas.h"
 #include "sefaz/NFeUtilHelper.h"
 #include "sefaz/ServicosNFCe.h"
@@ -29,6 +31,19 @@ bool SemResposta(int codigo) {
 
 std::string Ambiente(int ambiente) {
     return std::to_string(ambiente) + (ambiente == 2 ? " (homologação)" : " (produção)");
+}
+
+// The authority's date and time ("2022-09-29T10:28:09-03:00") as every other date is shown:
+// dd/mm/aaaa hh:mm. Anything else is shown as it came.
+std::string DataHora(const std::string& sefaz) {
+    const bool forma = sefaz.size() >= 16 && sefaz[4] == '-' && sefaz[7] == '-' && sefaz[10] == 'T' &&
+                       sefaz[13] == ':' && std::all_of(sefaz.begin(), sefaz.begin() + 16, [](char c) {
+                           return (c >= '0' && c <= '9') || c == '-' || c == 'T' || c == ':';
+                       });
+    if (!forma)
+        return sefaz;
+    return sefaz.substr(8, 2) + "/" + sefaz.substr(5, 2) + "/" + sefaz.substr(0, 4) + " " +
+           sefaz.substr(11, 5);
 }
 
 // "Rótulo:" then the value, the values aligned.
@@ -57,7 +72,7 @@ int Status(std::ostream& out, std::ostream& err) {
             << std::endl;
         return SaidaErro;
     }
-    Linha(out, "Autorizador:", config->GetSiglaWS());
+    Linha(out, "Autorizador:", TEnderecos::NormalizaAutorizador(config->GetSiglaWS()));
     Linha(out, "Ambiente:", Ambiente(config->GetConfigNFCe()->GetAmbiente()));
     Linha(out, "cStat:", std::to_string(r->GetCodigo()));
     Linha(out, "xMotivo:", r->GetMensagem());
@@ -74,7 +89,8 @@ int ImprimeSituacao(std::ostream& out, const std::string& chave, const std::stri
     const bool denegada = !recusada && (status == 110 || status == 301 || status == 302 || status == 303);
     Linha(out, "Chave:", chave);
     Linha(out, "Modelo:", modelo == "65" ? "65 (NFC-e)" : "55 (NF-e)");
-    Linha(out, "Autorizador:", sigla);
+    // The authority as the tables name it ("SP"), not the internal identifier ("SP3").
+    Linha(out, "Autorizador:", TEnderecos::NormalizaAutorizador(sigla));
     Linha(out, "Ambiente:", Ambiente(ambiente));
     Linha(out, "cStat:", std::to_string(status));
     Linha(out, "xMotivo:", motivo);
@@ -86,7 +102,7 @@ int ImprimeSituacao(std::ostream& out, const std::string& chave, const std::stri
                         : "Sem autorização na SEFAZ");
     if (s.Cancelada || autorizada || denegada) {
         Linha(out, "Protocolo:", s.Protocolo);
-        Linha(out, "Data:", s.DataHora);
+        Linha(out, "Data:", DataHora(s.DataHora));
     }
     return s.Cancelada || autorizada ? SaidaOk : SaidaRecusada;
 }

@@ -1,13 +1,16 @@
 #include "cli/LinhaComando.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <iomanip>
+#include <iostream>
 #include <set>
 #include <sstream>
 
 #include <unistd.h>
 
+#include "cli/ComandoConfigurar.h"
 #include "cli/ComandoSefaz.h"
 #include "cli/Terminal.h"
 #include "db/DmGerente.h"
@@ -22,6 +25,7 @@
 #include "framework/TextHelpers.h"
 #include "sefaz/ServicosNFCe.h"
 #include "settings/ConfigSistemaVEK.h"
+#include "settings/ConnectionInfo.h"
 #include "settings/ProgramDir.h"
 
 namespace trondel {
@@ -39,6 +43,8 @@ const char* const kUso =
     "                                     --destino PASTA\n"
     "  trondel-cli [--dir PASTA] sefaz status\n"
     "  trondel-cli [--dir PASTA] sefaz consultar CHAVE\n"
+    "  trondel-cli [--dir PASTA] configurar [--servidor HOST] [--porta N] [--banco NOME] [--usuario NOME]\n"
+    "                                       [--senha-stdin]\n"
     "  trondel-cli COMANDO --help          ajuda de um comando\n"
     "  trondel-cli --version\n";
 
@@ -47,7 +53,9 @@ const char* const kComandos =
     "  filiais   as filiais do banco (código - nome)\n"
     "  listar    os documentos com XML guardado da filial no período\n"
     "  exportar  os XMLs desses documentos num arquivo ZIP na pasta de destino\n"
-    "  sefaz     status do serviço da SEFAZ, ou a situação de uma NF-e/NFC-e pela chave\n";
+    "  sefaz     status do serviço da SEFAZ, ou a situação de uma NF-e/NFC-e pela chave\n"
+    "  configurar  grava connection.conf (servidor, porta, banco, usuário e senha) depois de conferir\n"
+    "            a conexão\n";
 
 const char* const kPasta =
     "  --dir PASTA            pasta de connection.conf e sistema_vek.ini (também TRONDEL_DIR)\n";
@@ -65,7 +73,8 @@ const char* const kCodigos =
     "  0  arquivo gravado com todos os documentos da listagem (ou comando concluído)\n"
     "  4  arquivo gravado, mas faltam documentos: chave que não serve de nome de arquivo, chaves\n"
     "     unidas ou cortadas na listagem, cancelamento que não se obteve (ditos em stderr)\n"
-    "  2  filtro ou valor recusado (também uma chave de acesso inválida)\n"
+    "  2  uso errado: comando, opção ou valor que falta ou não é aceito (também um filtro, uma data\n"
+    "     ou uma chave de acesso inválida)\n"
     "  3  nada a exportar\n"
     "  5  sefaz: a SEFAZ recusou o pedido, o serviço não está em operação ou o documento não está\n"
     "     autorizado nem cancelado\n"
@@ -136,6 +145,24 @@ std::string Ajuda(const std::string& comando) {
                "o certificado e as opções [sefaz] de sistema_vek.ini, como na exportação, e no máximo 10\n"
                "consultas de uma chave por hora.\n\nOpções:\n" +
                std::string(kPasta) + "\n" + kCodigos;
+    if (comando == "configurar")
+        return "Uso: trondel-cli [--dir PASTA] configurar [--servidor HOST] [--porta N] [--banco NOME]\n"
+               "                 [--usuario NOME] [--senha-stdin]\n"
+               "Pede o que não veio nas opções (num terminal; o valor atual entre colchetes vale com Enter)\n"
+               "e a senha sem mostrá-la, confere a conexão com o banco e só então grava connection.conf\n"
+               "(valores em hexadecimal, modo 0600) na pasta de configuração. Se a conexão falha, diz por "
+               "quê\n"
+               "e não grava nada. Charset, os tempos-limite e as demais linhas de um arquivo existente\n"
+               "ficam como estavam.\n\nOpções:\n" +
+               std::string(kPasta) +
+               "  --servidor HOST        servidor do MariaDB/MySQL (DatabaseIP)\n"
+               "  --porta N              porta do servidor (padrão: 3306)\n"
+               "  --banco NOME           banco de dados da retaguarda (Databasename)\n"
+               "  --usuario NOME         usuário do banco (Usuario)\n"
+               "  --senha-stdin          lê a senha da primeira linha da entrada padrão; sem ela, a senha\n"
+               "                         vem de TRONDEL_SENHA ou é pedida no terminal (nunca numa "
+               "opção)\n\n" +
+               kCodigos;
     return std::string("trondel-cli: os XMLs fiscais de uma filial, do banco da retaguarda para um arquivo "
                        "ZIP.\n\n") +
            kUso + "\n" + kComandos + "\nOpções:\n" + kPasta + kFiltros +
@@ -273,10 +300,19 @@ void ImprimeListagem(const std::vector<TLinhaListagem>& linhas, const std::strin
 
 } // namespace
 
+std::optional<unsigned> PortaArgumento(const std::string& texto) {
+    unsigned porta = 0;
+    const char* fim = texto.data() + texto.size();
+    const auto [p, erro] = std::from_chars(texto.data(), fim, porta);
+    if (texto.empty() || erro != std::errc() || p != fim || porta < 1 || porta > 65535)
+        return std::nullopt;
+    return porta;
+}
+
 std::string DataJanela(const std::string& texto) {
     const auto janela = DataArgumento(texto);
     if (!janela)
-        throw EFiltro("Data inválida: " + texto);
+        throw EFiltro("Data inválida: " + texto + " (use AAAA-MM-DD ou DD/MM/AAAA)");
     return *janela;
 }
 
@@ -285,8 +321,19 @@ TArgumentos LeArgumentos(const std::vector<std::string>& args) {
     bool temDe = false, temAte = false, mesAnterior = false;
     std::optional<std::vector<std::string>> emissao, tipos;
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        auto valor = [&]() -> const std::string& {
+        // --opcao=valor as well as --opcao valor.
+        std::string arg = args[i];
+        std::optional<std::string> junto;
+        if (const auto igual = arg.find('='); arg.rfind("--", 0) == 0 && igual != std::string::npos) {
+            junto = arg.substr(igual + 1);
+            arg.resize(igual);
+        }
+        auto valor = [&]() -> std::string {
+            if (junto) {
+                std::string v = std::move(*junto);
+                junto.reset();
+                return v;
+            }
             if (i + 1 >= args.size())
                 throw EArgumentos("Falta o valor de " + arg + ".");
             return args[++i];
@@ -344,6 +391,20 @@ TArgumentos LeArgumentos(const std::vector<std::string>& args) {
             mesAnterior = true;
         } else if (arg == "--destino") {
             a.destino = valor();
+        } else if (arg == "--servidor") {
+            a.servidor = valor();
+        } else if (arg == "--porta") {
+            a.porta = valor();
+        } else if (arg == "--banco") {
+            a.banco = valor();
+        } else if (arg == "--usuario") {
+            a.usuario = valor();
+        } else if (arg == "--senha-stdin") {
+            a.senhaStdin = true;
+        } else if (arg == "--senha") {
+            // Seen by every user of the machine (ps) and kept in the shell's history.
+            throw EArgumentos("A senha não vai na linha de comando: use TRONDEL_SENHA, --senha-stdin ou "
+                              "digite-a quando for pedida.");
         } else if (arg == "-h" || arg == "--help" || arg == "--ajuda") {
             a.ajuda = true;
         } else if (arg == "--version" || arg == "--versao") {
@@ -359,13 +420,25 @@ TArgumentos LeArgumentos(const std::vector<std::string>& args) {
         } else {
             throw EArgumentos("Argumento a mais: " + arg);
         }
+        if (junto)
+            throw EArgumentos("A opção " + arg + " não leva valor.");
     }
     if (a.versao || (a.ajuda && a.comando.empty()))
         return a;
-    if (a.comando != "filiais" && a.comando != "listar" && a.comando != "exportar" && a.comando != "sefaz")
+    if (a.comando != "filiais" && a.comando != "listar" && a.comando != "exportar" && a.comando != "sefaz" &&
+        a.comando != "configurar")
         throw EArgumentos(a.comando.empty() ? "Informe o comando." : "Comando desconhecido: " + a.comando);
     if (a.ajuda)
         return a;
+    const bool opcoesDeLogin = a.servidor || a.porta || a.banco || a.usuario || a.senhaStdin;
+    if (a.comando == "configurar") {
+        if (a.porta && !PortaArgumento(*a.porta))
+            throw EFiltro("Porta inválida: " + *a.porta + " (use um número de 1 a 65535).");
+        return a;
+    }
+    if (opcoesDeLogin)
+        throw EArgumentos(
+            "--servidor, --porta, --banco, --usuario e --senha-stdin só valem para configurar.");
     if (a.comando == "sefaz") {
         if (a.subcomando != "status" && a.subcomando != "consultar")
             throw EArgumentos(a.subcomando.empty() ? "Informe o que pedir à SEFAZ: status ou consultar CHAVE."
@@ -526,7 +599,7 @@ int ExecutaLinhaComando(int argc, char** argv, std::ostream& out, std::ostream& 
         return SaidaFiltro;
     } catch (const EArgumentos& e) {
         err << e.what() << "\n" << kUso;
-        return SaidaErro;
+        return SaidaUso;
     }
     if (a.versao) {
         out << "trondel-cli " << TRONDEL_VERSION << "\n";
@@ -538,6 +611,8 @@ int ExecutaLinhaComando(int argc, char** argv, std::ostream& out, std::ostream& 
     }
     if (!a.pasta.empty())
         SetProgramDir(a.pasta);
+    if (a.comando == "configurar")
+        return ExecutaConfigurar(a, std::cin, out, err);
     SetUserInteraction(std::make_shared<TInteracaoTerminal>(out, err, isatty(STDERR_FILENO)));
     // The filters and the folders need no server: a problem is told before connecting, not after a
     // whole export.
@@ -562,6 +637,19 @@ int ExecutaLinhaComando(int argc, char** argv, std::ostream& out, std::ostream& 
                 return SaidaErro;
             }
         }
+    }
+
+    // The settings file first: a missing one is no connection failure, and says how to make it.
+    try {
+        TConnectionInfo::Instance();
+    } catch (const std::exception& e) {
+        std::error_code ec;
+        const bool existe = std::filesystem::exists(TConnectionInfo::ConfFileName(), ec);
+        const std::string dir = a.pasta.empty() ? "" : "--dir '" + a.pasta + "' ";
+        err << LinhasTerminal(e.what()) << "\n"
+            << (existe ? "Grave-o de novo com: " : "Crie-o com: ") << "trondel-cli " << dir << "configurar"
+            << std::endl;
+        return SaidaErro;
     }
 
     try {

@@ -77,6 +77,22 @@ std::optional<std::string> ProblemaPastaGravavel(const std::string& pasta) {
         return "\"" + pasta + "\" não é uma pasta.";
     if (access(pasta.c_str(), W_OK | X_OK) != 0)
         return "Sem permissão para gravar na pasta \"" + pasta + "\".";
+    // The permission bits do not tell everything (root passes them; /proc and read-only mounts still
+    // take nothing): a file made and removed does.
+    std::string teste = ComBarra(pasta) + ".trondel-teste-XXXXXX";
+    const int fd = mkstemp(teste.data());
+    if (fd < 0) {
+        const int erro = errno;
+        if (erro == EROFS)
+            return "A pasta \"" + pasta + "\" está num sistema de arquivos somente leitura.";
+        if (erro == EACCES || erro == EPERM)
+            return "Sem permissão para gravar na pasta \"" + pasta + "\".";
+        if (erro == ENOSPC || erro == EDQUOT)
+            return "Não há espaço para gravar na pasta \"" + pasta + "\".";
+        return "Não é possível gravar na pasta \"" + pasta + "\".";
+    }
+    close(fd);
+    unlink(teste.c_str());
     return std::nullopt;
 }
 

@@ -14,8 +14,9 @@ void ApagaArquivos(const std::string& folder);
 // above them. Symbolic links are removed, never followed. Nothing is reported.
 void ApagaPasta(const std::string& folder);
 
-// What keeps the folder from taking new files (missing, not a folder, not writable), as a message
-// naming it; nothing when it is usable.
+// What keeps the folder from taking new files (missing, not a folder, not writable, a file system
+// that takes none such as /proc or a read-only mount), as a message naming it; nothing when it is
+// usable. Tries a hidden file of its own there, removed at once.
 std::optional<std::string> ProblemaPastaGravavel(const std::string& pasta);
 
 // A file being written beside its destination under a unique hidden name (".<name>.parcial-XXXXXX"),

@@ -27,7 +27,7 @@ namespace trondel {
 namespace {
 
 const char* const kPastaTerceiros = "Emissao Terceiros/NFe (entrada fornecedor)/";
-const char* const kMotivoSemConsulta = "não consultado na SEFAZ (exportação sem consulta)";
+const char* const kMotivoSemConsulta = "não consultada na SEFAZ (exportação sem consulta)";
 
 // A key as it may appear in a UTF-8 message: printable ASCII kept, other bytes as \xNN.
 std::string ChaveLegivel(const std::string& chave) {
@@ -304,6 +304,11 @@ std::string AvisoCancelamentosFaltantes(const std::vector<TCancelamentoFaltante>
     for (const auto& f : faltantes)
         texto += "\r\nNota " + std::to_string(f.numero) + (f.serie.empty() ? "" : ", série " + f.serie) +
                  ", chave " + ChaveLegivel(f.chave) + ": " + f.motivo;
+    // What to do about the ones never asked, once for all of them.
+    if (std::any_of(faltantes.begin(), faltantes.end(), [](const TCancelamentoFaltante& f) {
+            return f.motivo.rfind(kPrefixoNaoConsultada, 0) == 0;
+        }))
+        texto += "\r\nExporte de novo, com a consulta à SEFAZ, para buscá-los.";
     return texto;
 }
 

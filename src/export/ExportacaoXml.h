@@ -118,13 +118,17 @@ struct TDocumentoRecuperacao {
 };
 
 // A cancelled own document exported without its cancellation XML.
+// How the reason of a cancellation that was never asked of the tax authority starts.
+inline constexpr const char* kPrefixoNaoConsultada = "não consultada na SEFAZ";
+
 struct TCancelamentoFaltante {
     int64_t numero = 0;
     std::string serie; // from the key; empty when the key is no NF-e key
     std::string chave;
     std::string motivo; // UTF-8
 };
-// The warning listing them (UTF-8, CR LF between lines); empty when there are none.
+// The warning listing them (UTF-8, CR LF between lines), ending with the next step when some were
+// never asked; empty when there are none.
 std::string AvisoCancelamentosFaltantes(const std::vector<TCancelamentoFaltante>& faltantes);
 // The warning that lists recorded cancellations whose follow-ups were left undone.
 std::string AvisoPendencias(const std::vector<std::string>& pendencias);

@@ -76,8 +76,19 @@ std::optional<TDateTime> LeData(const std::string& texto) {
 
 std::optional<std::string> DataArgumento(const std::string& texto) {
     std::string janela = texto;
-    if (texto.size() == 10 && texto[4] == '-' && texto[7] == '-')
+    if (texto.size() == 10 && texto[4] == '-' && texto[7] == '-') {
         janela = texto.substr(8, 2) + "/" + texto.substr(5, 2) + "/" + texto.substr(0, 4);
+    } else {
+        // D/M/AAAA: day and month may come without their leading zero.
+        const auto barra1 = texto.find('/'), barra2 = texto.find('/', barra1 + (barra1 != std::string::npos));
+        if (barra1 == std::string::npos || barra2 == std::string::npos)
+            return std::nullopt;
+        const std::string dia = texto.substr(0, barra1), mes = texto.substr(barra1 + 1, barra2 - barra1 - 1);
+        if (dia.empty() || dia.size() > 2 || mes.empty() || mes.size() > 2)
+            return std::nullopt;
+        janela = std::string(2 - dia.size(), '0') + dia + "/" + std::string(2 - mes.size(), '0') + mes + "/" +
+                 texto.substr(barra2 + 1);
+    }
     for (size_t i = 0; i < janela.size(); ++i)
         if (i == 2 || i == 5 ? janela[i] != '/' : (janela[i] < '0' || janela[i] > '9'))
             return std::nullopt;

@@ -43,8 +43,8 @@ std::optional<TAvisoFiltro> ValidaFiltros(const TFiltrosPesquisa& filtros);
 
 // A date text in the short date format (dd/mm/yyyy); nothing when it is not one or gives day zero.
 std::optional<TDateTime> LeData(const std::string& texto);
-// A date as the command lines take it (AAAA-MM-DD or DD/MM/AAAA) in the window's dd/mm/yyyy; nothing
-// when it is neither or names no day.
+// A date as the command lines take it (AAAA-MM-DD, or DD/MM/AAAA with or without the leading zeros of
+// day and month) in the window's dd/mm/yyyy; nothing when it is neither or names no day.
 std::optional<std::string> DataArgumento(const std::string& texto);
 // A branch code as the command lines take it: a positive decimal number, nothing else.
 std::optional<int> FilialArgumento(const std::string& texto);

@@ -13,7 +13,7 @@ namespace trondel {
 
 namespace {
 
-const std::string kNaoConsultada = "não consultado na SEFAZ: ";
+const std::string kNaoConsultada = std::string(kPrefixoNaoConsultada) + ": ";
 
 const char* const kMotivo656 =
     "a SEFAZ respondeu 656 (consumo indevido): nenhuma outra nota é consultada nesta exportação";

@@ -213,7 +213,45 @@ std::string SqlConnection::FromCp1252(const std::string& text) const {
     return IsUtf8() ? Cp1252ParaUtf8(text) : text;
 }
 
+std::string ExplicacaoErroConexao(unsigned code, bool timedOut) {
+    if (timedOut)
+        return "O servidor do banco de dados não respondeu a tempo: confira a rede e o servidor, ou aumente "
+               "TempoConexao em connection.conf.";
+    switch (code) {
+    case CR_CONNECTION_ERROR:  // 2002: the local socket
+    case CR_CONN_HOST_ERROR:   // 2003
+    case CR_UNKNOWN_HOST:      // 2005
+    case CR_SERVER_GONE_ERROR: // 2006
+    case CR_SERVER_LOST:       // 2013
+        return "O servidor do banco de dados está fora do ar ou não pode ser alcançado: confira se o MariaDB "
+               "está no ar e o servidor (DatabaseIP) e a porta (Porta) de connection.conf.";
+    case ER_ACCESS_DENIED_ERROR:             // 1045
+    case ER_DBACCESS_DENIED_ERROR:           // 1044
+    case ER_ACCESS_DENIED_NO_PASSWORD_ERROR: // 1698
+        return "O servidor recusou o usuário ou a senha: confira o usuário e a senha de connection.conf e se "
+               "esse usuário tem acesso ao banco.";
+    case ER_BAD_DB_ERROR: // 1049
+        return "O banco de dados não existe nesse servidor: confira o nome do banco (Databasename) de "
+               "connection.conf.";
+    default:
+        return "";
+    }
+}
+
 SqlConnection::SqlConnection(const ConnectParams& params) : FParams(params), FImpl(std::make_unique<Impl>()) {
+    try {
+        Connect(params);
+    } catch (const SqlTimeoutError& e) {
+        throw SqlTimeoutError(ExplicacaoErroConexao(e.Code(), true) + "\r\n" + e.what(), e.Code());
+    } catch (const SqlError& e) {
+        const std::string explicacao = ExplicacaoErroConexao(e.Code(), false);
+        if (explicacao.empty())
+            throw;
+        throw SqlError(explicacao + "\r\n" + e.what(), e.Code());
+    }
+}
+
+void SqlConnection::Connect(const ConnectParams& params) {
     std::string charset = params.charset.empty() ? "latin1" : params.charset;
     if (!IsByteSafeCharset(charset))
         throw SqlError("O conjunto de caracteres \"" + charset +

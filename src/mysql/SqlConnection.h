@@ -45,6 +45,11 @@ struct ConnectParams {
 // (latin1, cp1252, ascii, utf8, utf8mb3, utf8mb4; any letter case). In the others (gbk, big5, sjis...)
 // escaping can be made to swallow a closing quote.
 bool IsByteSafeCharset(const std::string& charset);
+// What a failed login means and what to do next, in Portuguese, for the usual failures: the server
+// down or unreachable, the user or password refused, the database missing, no answer in time. Empty
+// for any other error. The connection's own error puts it on a line before the server's text.
+std::string ExplicacaoErroConexao(unsigned code, bool timedOut);
+
 // True for the UTF-8 sets (utf8, utf8mb3, utf8mb4; any letter case).
 bool IsUtf8Charset(const std::string& charset);
 
@@ -83,6 +88,8 @@ public:
     struct Impl;
 
 private:
+    void Connect(const ConnectParams& params);
+
     ConnectParams FParams;
     std::unique_ptr<Impl> FImpl;
 };

@@ -10,6 +10,9 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <vector>
 
 #include "framework/Exceptions.h"
 #include "mysql/Dao.h"
@@ -133,7 +136,125 @@ std::string TConnectionInfo::LocalIP() {
 
 void TConnectionInfo::Load() {
     const std::string file = ConfFileName();
-    const TIniFile ini(file, ReadConf(file));
+    LoadText(file, ReadConf(file));
+}
+
+std::unique_ptr<TConnectionInfo> TConnectionInfo::FromText(const std::string& file, const std::string& text) {
+    std::unique_ptr<TConnectionInfo> info(new TConnectionInfo());
+    info->LoadText(file, text);
+    return info;
+}
+
+std::string TConnectionInfo::TextoAtual(const std::string& file) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec) && !ec)
+        return "";
+    return ReadConf(file);
+}
+
+std::string TConnectionInfo::TextoComLogin(const std::string& atual, const TLogin& login) {
+    const std::string hex = "0123456789ABCDEF";
+    auto codifica = [&](const std::string& valor) {
+        std::string r;
+        for (const unsigned char c : valor)
+            r += std::string{hex[c >> 4], hex[c & 15]};
+        return r;
+    };
+    std::vector<std::pair<std::string, std::string>> novas = {{"DatabaseIP", login.servidor},
+                                                              {"Porta", std::to_string(login.porta)},
+                                                              {"Databasename", login.banco},
+                                                              {"Usuario", login.usuario},
+                                                              {"Senha", login.senha}};
+    // The data module logs in as UsuarioPadrao ("root" when missing): the same user as the other login.
+    if (login.usuario != "root")
+        novas.emplace_back("UsuarioPadrao", login.usuario);
+    std::string bloco;
+    for (const auto& [chave, valor] : novas)
+        bloco += chave + "=" + codifica(valor) + "\r\n";
+
+    auto minusculas = [](std::string t) {
+        for (char& c : t)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return t;
+    };
+    auto apara = [](const std::string& t) {
+        const auto b = t.find_first_not_of(" \t\r"), e = t.find_last_not_of(" \t\r");
+        return b == std::string::npos ? std::string() : t.substr(b, e - b + 1);
+    };
+    std::string texto, secao;
+    bool temSecao = false, gravado = false;
+    std::istringstream in(atual);
+    for (std::string linha; std::getline(in, linha);) {
+        const std::string limpa = apara(linha);
+        if (!limpa.empty() && limpa.front() == '[' && limpa.back() == ']') {
+            if (secao == "connection" && !gravado) {
+                texto += bloco;
+                gravado = true;
+            }
+            secao = minusculas(apara(limpa.substr(1, limpa.size() - 2)));
+            temSecao = temSecao || secao == "connection";
+        } else if (secao == "connection") {
+            const std::string chave = minusculas(apara(limpa.substr(0, limpa.find('='))));
+            if (limpa.find('=') != std::string::npos &&
+                (chave == "databaseip" || chave == "porta" || chave == "databasename" || chave == "usuario" ||
+                 chave == "senha" || chave == "usuariopadrao"))
+                continue;
+        }
+        if (!linha.empty() && linha.back() == '\r')
+            linha.pop_back();
+        texto += linha + "\r\n";
+    }
+    if (secao == "connection" && !gravado)
+        texto += bloco;
+    if (!temSecao)
+        texto = "[connection]\r\n" + bloco + texto;
+    return texto;
+}
+
+void TConnectionInfo::Grava(const std::string& file, const std::string& text) {
+    const std::filesystem::path destino(file);
+    const std::filesystem::path pasta = destino.has_parent_path() ? destino.parent_path() : ".";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(pasta, ec)) {
+        std::filesystem::path ate;
+        for (const auto& parte : pasta) {
+            ate /= parte;
+            ::mkdir(ate.c_str(), 0700);
+        }
+    }
+    std::string temporario = (pasta / ".connection.conf.XXXXXX").string();
+    const int fd = mkstemp(temporario.data()); // mode 0600: the password is only hex-encoded
+    if (fd < 0)
+        FileProblem(file, std::string("não pôde ser gravado (") + std::strerror(errno) + ")");
+    size_t feito = 0;
+    int erro = 0;
+    while (feito < text.size() && erro == 0) {
+        const ssize_t n = write(fd, text.data() + feito, text.size() - feito);
+        if (n < 0 && errno != EINTR)
+            erro = errno;
+        else if (n > 0)
+            feito += static_cast<size_t>(n);
+    }
+    if (erro == 0 && fsync(fd) != 0)
+        erro = errno;
+    if (close(fd) != 0 && erro == 0)
+        erro = errno;
+    if (erro == 0 && rename(temporario.c_str(), file.c_str()) != 0)
+        erro = errno;
+    if (erro != 0) {
+        unlink(temporario.c_str());
+        FileProblem(file, std::string("não pôde ser gravado (") + std::strerror(erro) + ")");
+    }
+    // The rename itself survives a crash only once the folder is synced.
+    if (const int dir = open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+}
+
+void TConnectionInfo::LoadText(const std::string& file, const std::string& text) {
+    const TIniFile ini(file, text);
     // Every value must be whole pairs of hex digits: HexDecode alone would drop a digit or empty the
     // value without a word. The message names the key, never the value (Senha is one of them).
     auto read = [&](const char* key) {

@@ -34,6 +34,24 @@ public:
     // Porta, a time-out or Charset is not usable. Values are never put in the message.
     void Load();
 
+    // The login a person gives (trondel-cli configurar).
+    struct TLogin {
+        std::string servidor;
+        unsigned porta = 3306;
+        std::string banco, usuario, senha;
+    };
+    // connection.conf's text with the login hex-encoded: DatabaseIP, Porta, Databasename, Usuario and
+    // Senha, and UsuarioPadrao, so both connections log in as that user. Every other line of the current
+    // text (empty: no file yet) stays as it was: Charset, the time-outs, the keys this program ignores.
+    static std::string TextoComLogin(const std::string& atual, const TLogin& login);
+    // A text read as Load reads the file, without touching the singleton.
+    static std::unique_ptr<TConnectionInfo> FromText(const std::string& file, const std::string& text);
+    // Replaces the file at once: a temporary file of mode 0600 beside it, synced and renamed into place.
+    // A missing folder is made (0700). Raises Exception naming the file.
+    static void Grava(const std::string& file, const std::string& text);
+    // The text of the file; empty when there is none. Raises like Load for an unreadable one.
+    static std::string TextoAtual(const std::string& file);
+
     // "localhost" in any letter case is this machine's address, looked up on every call.
     std::string DatabaseIP() const;
     const std::string& Databasename() const { return FDatabasename; }
@@ -62,6 +80,7 @@ public:
 
 private:
     TConnectionInfo() = default;
+    void LoadText(const std::string& file, const std::string& text);
 
     std::string FMacAdress, FDatabaseIP, FDatabasename, FUsuario, FSenha, FName, FCnpj;
     int FCodFisica = 0;

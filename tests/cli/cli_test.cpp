@@ -40,10 +40,14 @@ protected:
         GravaArquivo(programa.Caminho() + "sistema_vek.ini",
                      "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=2\r\n");
     }
-    Execucao Roda(const std::string& args, const std::string& ambiente = "") {
-        const std::string out = saida.Caminho() + "out", err = saida.Caminho() + "err";
+    // entrada: what stdin gives (a file, never a terminal).
+    Execucao Roda(const std::string& args, const std::string& ambiente = "",
+                  const std::string& entrada = "") {
+        const std::string out = saida.Caminho() + "out", err = saida.Caminho() + "err",
+                          in = saida.Caminho() + "in";
+        GravaArquivo(in, entrada);
         const std::string cmd = ambiente + " '" + std::string(TRONDEL_CLI) + "' " + args + " >'" + out +
-                                "' 2>'" + err + "' </dev/null";
+                                "' 2>'" + err + "' <'" + in + "'";
         const int status = std::system(cmd.c_str());
         return {WEXITSTATUS(status), LeArquivo(out), LeArquivo(err)};
     }
@@ -131,9 +135,12 @@ TEST_F(LinhaComando, RejectedFiltersExitTwoWithTheWindowsWarning) {
     for (const auto& c : {Caso{"--de 2024-05-01 --ate 2024-05-31", "É necessário definir a filial."},
                           Caso{"--filial abc --de 2024-05-01 --ate 2024-05-31", "Filial inválida: abc"},
                           Caso{"--filial 0 --de 2024-05-01 --ate 2024-05-31", "Filial inválida: 0"},
-                          Caso{"--filial 2 --de 2024-02-30 --ate 2024-05-31", "Data inválida: 2024-02-30"},
-                          Caso{"--filial 2 --de 2026-13-45 --ate 2024-05-31", "Data inválida: 2026-13-45"},
-                          Caso{"--filial 2 --de 2024-05-01 --ate amanha", "Data inválida: amanha"},
+                          Caso{"--filial 2 --de 2024-02-30 --ate 2024-05-31",
+                               "Data inválida: 2024-02-30 (use AAAA-MM-DD ou DD/MM/AAAA)"},
+                          Caso{"--filial 2 --de 2026-13-45 --ate 2024-05-31",
+                               "Data inválida: 2026-13-45 (use AAAA-MM-DD ou DD/MM/AAAA)"},
+                          Caso{"--filial 2 --de 2024-05-01 --ate amanha",
+                               "Data inválida: amanha (use AAAA-MM-DD ou DD/MM/AAAA)"},
                           Caso{"--filial 2 --de 2024-05-01", "Informe a data final (--ate)."},
                           Caso{"--filial 2 --ate 2024-05-01", "Informe a data inicial (--de)."},
                           Caso{"--filial 2 --de 2024-05-01 --ate 2024-05-31 --tipos nfe,cte",
@@ -299,22 +306,62 @@ TEST_F(LinhaComando, ExportWritesTheArchiveAndPrintsTheFinalMessage) {
     EXPECT_EQ(vazio.err, "Não existem notas para gerar o arquivo zip.\n");
 }
 
+// Every malformed command line exits 2 with the usage; --opcao=valor is the same as --opcao valor.
+TEST_F(LinhaComando, UsageErrorsExitTwo) {
+    struct Caso {
+        const char* args;
+        const char* mensagem;
+    };
+    for (const auto& c :
+         {Caso{"exportar --filial 2", "Informe a pasta de destino (--destino)."},
+          Caso{"listar --nao-existe 1", "Opção desconhecida: --nao-existe"},
+          Caso{"apagar", "Comando desconhecido: apagar"},
+          Caso{"listar --formato xml", "--formato aceita tabela, csv ou json."},
+          Caso{"sefaz", "Informe o que pedir à SEFAZ: status ou consultar CHAVE."},
+          Caso{"", "Informe o comando."}, Caso{"listar --filial", "Falta o valor de --filial."},
+          Caso{"exportar --sem-consulta=sim", "A opção --sem-consulta não leva valor."},
+          Caso{"filiais --servidor x", "--servidor, --porta, --banco, --usuario e --senha-stdin "
+                                       "só valem para configurar."},
+          Caso{"configurar --senha segredo", "A senha não vai na linha de comando"}}) {
+        const auto r = Roda(Dir() + c.args);
+        EXPECT_EQ(r.codigo, 2) << c.args << ": " << r.err;
+        EXPECT_EQ(r.err.rfind(c.mensagem, 0), 0u) << c.args << ": " << r.err;
+        EXPECT_NE(r.err.find("\nUso:\n"), std::string::npos) << c.args;
+        EXPECT_EQ(r.err.find("segredo"), std::string::npos);
+    }
+    // The exit codes the help lists say so.
+    EXPECT_NE(Roda("--help").out.find("  2  uso errado"), std::string::npos);
+
+    const auto separado =
+        Roda(Dir() + "listar --filial 2 --de 2024-05-01 --ate 31/05/2024 --formato csv --ordem numnota");
+    ASSERT_EQ(separado.codigo, 0) << separado.err;
+    const auto junto =
+        Roda("--dir='" + programa.Caminho() +
+             "' listar --filial=2 --de=2024-05-01 --ate=31/05/2024 --formato=csv --ordem=numnota");
+    EXPECT_EQ(junto.codigo, 0) << junto.err;
+    EXPECT_EQ(junto.out, separado.out);
+    // Day and month without their leading zeros.
+    const auto curta =
+        Roda(Dir() + "listar --filial 2 --de 1/5/2024 --ate 31/5/2024 --formato csv --ordem numnota");
+    EXPECT_EQ(curta.codigo, 0) << curta.err;
+    EXPECT_EQ(curta.out, separado.out);
+    for (const char* data : {"1/5/24", "/5/2024", "001/5/2024", "1/5/2024/", "2024-5-1"}) {
+        const auto r = Roda(Dir() + "listar --filial 2 --de '" + data + "' --ate 31/5/2024");
+        EXPECT_EQ(r.codigo, 2) << data;
+        EXPECT_EQ(r.err, "Data inválida: " + std::string(data) + " (use AAAA-MM-DD ou DD/MM/AAAA)\n") << data;
+    }
+}
+
 TEST_F(LinhaComando, ErrorsExitOne) {
-    const auto semDestino = Roda(Dir() + "exportar --filial 2");
-    EXPECT_EQ(semDestino.codigo, 1);
-    EXPECT_NE(semDestino.err.find("--destino"), std::string::npos);
-
-    EXPECT_EQ(Roda(Dir() + "listar --nao-existe 1").codigo, 1);
-    EXPECT_EQ(Roda(Dir() + "apagar").codigo, 1);
-    EXPECT_EQ(Roda(Dir() + "listar --formato xml").codigo, 1);
-
-    // A destination that cannot take the archive is told before anything runs, whatever the server.
+    // A destination that cannot take the archive is told before anything runs, whatever the server:
+    // /proc passes every permission check for root, and still takes no file.
     PastaTemporaria semServidor;
     GravaArquivo(destino.Caminho() + "arquivo", "x");
     for (const auto& [pasta, problema] : std::vector<std::pair<std::string, std::string>>{
              {destino.Caminho() + "nao/existe",
               "A pasta \"" + destino.Caminho() + "nao/existe\" não existe.\n"},
-             {destino.Caminho() + "arquivo", "\"" + destino.Caminho() + "arquivo\" não é uma pasta.\n"}}) {
+             {destino.Caminho() + "arquivo", "\"" + destino.Caminho() + "arquivo\" não é uma pasta.\n"},
+             {"/proc", "Não é possível gravar na pasta \"/proc\".\n"}}) {
         const auto r =
             Roda("--dir '" + semServidor.Caminho() +
                  "' exportar --filial 2 --de 2024-05-01 --ate 2024-05-31 --destino '" + pasta + "'");
@@ -322,14 +369,89 @@ TEST_F(LinhaComando, ErrorsExitOne) {
         EXPECT_EQ(r.err, problema);
     }
 
-    // A server that does not answer: the error, never the password.
+    // A server that does not answer: the error, then what it means, never the password.
     PastaTemporaria outro;
     std::ofstream(outro.Caminho() + "connection.conf")
         << "[connection]\nDatabaseIP=3132372E302E302E31\nDatabasename=78\nSenha=7365677265646F\nPorta=31\n";
     const auto sem = Roda("--dir '" + outro.Caminho() + "' filiais");
     EXPECT_EQ(sem.codigo, 1);
-    EXPECT_EQ(sem.err.rfind("Erro ao conectar ao banco de dados.\n", 0), 0u) << sem.err;
+    EXPECT_EQ(
+        sem.err.rfind("Erro ao conectar ao banco de dados.\nO servidor do banco de dados está fora do ar", 0),
+        0u)
+        << sem.err;
+    EXPECT_NE(sem.err.find("Can't connect"), std::string::npos) << sem.err;
     EXPECT_EQ(sem.err.find("segredo"), std::string::npos);
+
+    // No settings file: named first, with the way to make it.
+    const auto semArquivo = Roda("--dir '" + semServidor.Caminho() + "' filiais");
+    EXPECT_EQ(semArquivo.codigo, 1);
+    EXPECT_EQ(semArquivo.err, "O arquivo de configuração \"" + semServidor.Caminho() +
+                                  "connection.conf\" não existe.\nCrie-o com: trondel-cli --dir '" +
+                                  semServidor.Caminho() + "' configurar\n");
+}
+
+// configurar tries the login before writing anything, and keeps what else the file says.
+TEST_F(LinhaComando, ConfigureWritesALoginThatWorksAndNothingElse) {
+    const ConnectParams p = db.Params();
+    PastaTemporaria pasta;
+    GravaArquivo(pasta.Caminho() + "sistema_vek.ini", "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=2\r\n");
+    const std::string conf = pasta.Caminho() + "connection.conf";
+    const std::string opcoes = "--dir '" + pasta.Caminho() + "' configurar --servidor " + p.host +
+                               " --porta " + std::to_string(p.port) + " --banco " + p.database +
+                               " --usuario " + p.user;
+
+    // A wrong password: why, and no file.
+    const auto errada = Roda(opcoes + " --senha-stdin", "", "senha-errada-987\n");
+    EXPECT_EQ(errada.codigo, 1);
+    EXPECT_EQ(
+        errada.err.rfind("Erro ao conectar ao banco de dados.\nO servidor recusou o usuário ou a senha", 0),
+        0u)
+        << errada.err;
+    EXPECT_NE(errada.err.find("Access denied"), std::string::npos) << errada.err;
+    EXPECT_NE(errada.err.find("Nada foi gravado em " + conf + "."), std::string::npos) << errada.err;
+    EXPECT_EQ(errada.err.find("senha-errada-987"), std::string::npos);
+    EXPECT_FALSE(fs::exists(conf));
+    // No password at all, and no terminal to ask for one.
+    const auto semSenha = Roda(opcoes);
+    EXPECT_EQ(semSenha.codigo, 2);
+    EXPECT_EQ(semSenha.err, "Informe a senha: em TRONDEL_SENHA, com --senha-stdin ou num terminal.\n");
+    EXPECT_FALSE(fs::exists(conf));
+
+    // The right one: written private, hex-encoded, and the next command uses it.
+    const auto certa = Roda(opcoes, "TRONDEL_SENHA='" + p.password + "'");
+    ASSERT_EQ(certa.codigo, 0) << certa.err;
+    EXPECT_NE(certa.out.find("gravada em " + conf), std::string::npos) << certa.out;
+    EXPECT_EQ(fs::status(conf).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    const std::string escrito = LeArquivo(conf);
+    EXPECT_NE(escrito.find("Senha=" + HexOf(p.password) + "\r\n"), std::string::npos) << escrito;
+    EXPECT_NE(escrito.find("DatabaseIP=" + HexOf(p.host) + "\r\n"), std::string::npos) << escrito;
+    const auto filiais = Roda("--dir '" + pasta.Caminho() + "' filiais");
+    EXPECT_EQ(filiais.codigo, 0) << filiais.err;
+    EXPECT_NE(filiais.out.find("2 - Centro\n"), std::string::npos);
+
+    // Rewriting keeps the character set, the time-outs and the keys nobody asked about; the values it
+    // does not get are the file's own.
+    GravaArquivo(conf, "[connection]\r\nDatabaseIP=" + HexOf(p.host) +
+                           "\r\nDatabasename=" + HexOf(p.database) + "\r\nUsuario=" + HexOf(p.user) +
+                           "\r\nSenha=7A7A\r\nPorta=" + HexOf(std::to_string(p.port)) +
+                           "\r\nCharset=" + HexOf("utf8mb4") + "\r\nTempoLeitura=" + HexOf("1800") +
+                           "\r\nName=" + HexOf("Loja") + "\r\n");
+    const auto refeita =
+        Roda("--dir '" + pasta.Caminho() + "' configurar --senha-stdin", "", p.password + "\n");
+    ASSERT_EQ(refeita.codigo, 0) << refeita.err;
+    const std::string reescrito = LeArquivo(conf);
+    for (const std::string& linha :
+         {"Charset=" + HexOf("utf8mb4"), "TempoLeitura=" + HexOf("1800"), "Name=" + HexOf("Loja"),
+          "Senha=" + HexOf(p.password), "Databasename=" + HexOf(p.database)})
+        EXPECT_NE(reescrito.find(linha + "\r\n"), std::string::npos) << linha << "\n" << reescrito;
+    EXPECT_EQ(reescrito.find("7A7A"), std::string::npos) << reescrito;
+    const auto depois = Roda("--dir '" + pasta.Caminho() + "' filiais");
+    EXPECT_EQ(depois.codigo, 0) << depois.err;
+    EXPECT_NE(depois.out.find("2 - Centro\n"), std::string::npos);
+    // Nothing of the attempt is left beside it.
+    for (const auto& e : fs::directory_iterator(pasta.Caminho()))
+        EXPECT_EQ(e.path().filename().string().rfind(".connection.conf", 0), std::string::npos) << e.path();
 }
 
 TEST_F(LinhaComando, HelpAndVersionNeedNoServer) {
@@ -366,7 +488,8 @@ TEST_F(LinhaComando, WithoutLookupsTheMissingCancellationIsListedAndNoWaitIsWait
     EXPECT_EQ(r.codigo, 4) << r.err;
     EXPECT_NE(
         r.err.find("1 nota(s) cancelada(s) exportada(s) sem o XML do cancelamento:\nNota 101, chave P55AUT: "
-                   "não consultado na SEFAZ (exportação sem consulta)\n"),
+                   "não consultada na SEFAZ (exportação sem consulta)\n"
+                   "Exporte de novo, com a consulta à SEFAZ, para buscá-los.\n"),
         std::string::npos)
         << r.err;
     // The closing message counts what the lookups brought: nothing here.

@@ -133,13 +133,13 @@ TEST_F(Sefaz, SituacaoDoDocumento) {
                                      "xMotivo:     Cancelamento de NF-e homologado\n"
                                      "Situação:    Cancelada\n"
                                      "Protocolo:   131220027126910\n"
-                                     "Data:        2022-09-29T10:28:09-03:00\n");
+                                     "Data:        29/09/2022 10:28\n");
     EXPECT_EQ(AmbientePedido(kChaveNFCe, kConsulta), "2");
 
     // The NF-e's reply, of homologation, does not hold for the production asked.
     const auto homologacao = Roda("sefaz consultar " + kChaveNFe);
     EXPECT_EQ(homologacao.codigo, 5) << homologacao.err;
-    EXPECT_NE(homologacao.out.find("Modelo:      55 (NF-e)\nAutorizador: SP"), std::string::npos)
+    EXPECT_NE(homologacao.out.find("Modelo:      55 (NF-e)\nAutorizador: SP\n"), std::string::npos)
         << homologacao.out;
     EXPECT_NE(homologacao.out.find("Ambiente:    1 (produção)\n"), std::string::npos);
     EXPECT_NE(homologacao.out.find("Situação:    Resposta não confere: ambiente de homologação\n"),
@@ -152,7 +152,7 @@ TEST_F(Sefaz, SituacaoDoDocumento) {
     const auto canceladaNFe = Roda("sefaz consultar " + kChaveNFe);
     EXPECT_EQ(canceladaNFe.codigo, 0) << canceladaNFe.err;
     EXPECT_NE(canceladaNFe.out.find("Situação:    Cancelada\nProtocolo:   131220146814780\n"
-                                    "Data:        2022-08-24T16:30:54-03:00\n"),
+                                    "Data:        24/08/2022 16:30\n"),
               std::string::npos)
         << canceladaNFe.out;
 
@@ -194,7 +194,7 @@ TEST_F(Sefaz, CanceladaComoAExportacaoGrava) {
     EXPECT_EQ(cce.codigo, 0) << cce.err;
     EXPECT_NE(cce.out.find("Situação:    Cancelada\n"
                            "Protocolo:   131220146814780\n"
-                           "Data:        2022-08-24T16:30:54-03:00\n"),
+                           "Data:        24/08/2022 16:30\n"),
               std::string::npos)
         << cce.out;
 
@@ -254,9 +254,9 @@ TEST_F(Sefaz, ChaveRecusadaOuConsultaAdiada) {
              Caso{"sefaz consultar 123", 2, "Chave de acesso inválida: 123 ("},
              Caso{"sefaz consultar " + kChaveNFCe.substr(0, 43) + "1", 2, "Chave de acesso inválida: "},
              Caso{"sefaz consultar", 2, "Informe a chave de acesso"},
-             Caso{"sefaz", 1, "Informe o que pedir à SEFAZ"},
-             Caso{"sefaz parar", 1, "Subcomando desconhecido: sefaz parar"},
-             Caso{"sefaz status " + kChaveNFCe, 1, "Argumento a mais: " + kChaveNFCe},
+             Caso{"sefaz", 2, "Informe o que pedir à SEFAZ"},
+             Caso{"sefaz parar", 2, "Subcomando desconhecido: sefaz parar"},
+             Caso{"sefaz status " + kChaveNFCe, 2, "Argumento a mais: " + kChaveNFCe},
          }) {
         const auto r = Roda(c.args);
         EXPECT_EQ(r.codigo, c.codigo) << c.args;

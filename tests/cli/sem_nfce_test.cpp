@@ -99,7 +99,7 @@ TEST_F(SemNFCe, TheNFeIsRecoveredAndOnlyAnNFCeThatNeedsALookupIsLeftWithoutIt) {
     // The NFC-e needs it: named, not queried, and the archive is still written.
     const auto ambas = Exporta("");
     EXPECT_EQ(ambas.codigo, 4) << ambas.err;
-    EXPECT_NE(ambas.err.find("Nota 598, série 0, chave " + kChaveNFCe + ": não consultado na SEFAZ: "),
+    EXPECT_NE(ambas.err.find("Nota 598, série 0, chave " + kChaveNFCe + ": não consultada na SEFAZ: "),
               std::string::npos)
         << ambas.err;
     EXPECT_NE(ambas.err.find("NFC-e"), std::string::npos) << ambas.err;

@@ -218,7 +218,10 @@ TEST_F(ConectarTest, UnreachableServerAsksUntilNo) {
         EXPECT_EQ(q.kind, "question");
         EXPECT_EQ(q.title, "Erro");
         EXPECT_EQ(q.icon, MessageIcon::Error);
-        EXPECT_EQ(q.text.rfind("Não foi possível conectar no banco de dados local. Erro: Can't connect", 0),
+        // The reason in Portuguese, then the server's own text.
+        EXPECT_EQ(q.text.rfind("Não foi possível conectar no banco de dados local. Erro: " +
+                                   ExplicacaoErroConexao(2003, false) + "\r\nCan't connect",
+                               0),
                   0u)
             << q.text;
         EXPECT_TRUE(q.text.ends_with("\r\nDeseja tentar novamente?")) << q.text;

@@ -46,7 +46,9 @@ TEST_F(ModulosTest, ConnectFailureAskedPerModuleExceptInModeOne) {
         ASSERT_EQ(user->shown.size(), c.questions) << (c.mode ? c.mode : "none");
         for (const auto& q : user->shown) {
             EXPECT_EQ(q.title, "Confirmação...");
-            EXPECT_EQ(q.text.rfind(Pergunta + "Can't connect", 0), 0u) << q.text;
+            EXPECT_EQ(q.text.rfind(Pergunta + ExplicacaoErroConexao(2003, false) + "\r\nCan't connect", 0),
+                      0u)
+                << q.text;
             EXPECT_TRUE(q.text.ends_with(".\r\rDeseja tentar novamente?")) << q.text;
         }
         DestruirModulos();

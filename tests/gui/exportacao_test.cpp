@@ -300,7 +300,7 @@ TEST_F(JanelaExportacao, WithoutLookupsTheExportNeitherWaitsNorAsksAndListsTheMi
               "Existem 2 xml exportados para o arquivo \"" + zip +
                   "\"\r\nDocumentos: 2 (2 XML autorizados e 0 XML de cancelamento).");
     EXPECT_EQ(caixas->caixas[2].titulo, "Alerta");
-    EXPECT_NE(caixas->caixas[2].texto.find("Nota 2, chave KNFCE: não consultado na SEFAZ"), std::string::npos)
+    EXPECT_NE(caixas->caixas[2].texto.find("Nota 2, chave KNFCE: não consultada na SEFAZ"), std::string::npos)
         << caixas->caixas[2].texto;
     // The choice stays for the next export, as the other boxes do.
     EXPECT_TRUE(j.chkSemConsulta->isChecked());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -200,25 +202,48 @@ TEST_F(SqlConnectionTest, StreamsManyRowsAndFreesTheConnectionWhenDropped) {
     }
 }
 
-TEST(SqlConnectFailure, MessagesNameTheProblemButNeverThePassword) {
-    ConnectParams p = test::TestServer();
-    p.password = "senha-errada-123";
-    try {
-        SqlConnection c(p);
-        FAIL();
-    } catch (const SqlError& e) {
-        EXPECT_NE(std::string(e.what()).find("Access denied"), std::string::npos) << e.what();
-        EXPECT_EQ(std::string(e.what()).find(p.password), std::string::npos);
-    }
-    p = test::TestServer();
-    p.port = 1; // nothing listens there
-    p.connectTimeoutSeconds = 2;
-    try {
-        auto c = TDao::CreateConnection(p.host, "", p.port, p.password, p.user);
-        FAIL();
-    } catch (const SqlError& e) {
-        EXPECT_NE(std::string(e.what()).find("Can't connect"), std::string::npos) << e.what();
-        EXPECT_EQ(std::string(e.what()).find(p.password), std::string::npos);
+// The usual login failures, told in Portuguese with the next step, the server's own text after them.
+TEST(SqlConnectFailure, TheUsualFailuresAreExplainedBeforeTheServersText) {
+    const std::string fora = ExplicacaoErroConexao(2003, false),
+                      recusado = ExplicacaoErroConexao(1045, false),
+                      semBanco = ExplicacaoErroConexao(1049, false),
+                      tempo = ExplicacaoErroConexao(2013, true);
+    EXPECT_EQ(fora.rfind("O servidor do banco de dados está fora do ar", 0), 0u) << fora;
+    EXPECT_EQ(recusado.rfind("O servidor recusou o usuário ou a senha", 0), 0u) << recusado;
+    EXPECT_EQ(semBanco.rfind("O banco de dados não existe nesse servidor", 0), 0u) << semBanco;
+    EXPECT_EQ(tempo.rfind("O servidor do banco de dados não respondeu a tempo", 0), 0u) << tempo;
+    struct Codigo {
+        unsigned code;
+        const std::string& explicacao;
+    };
+    for (const auto& c :
+         {Codigo{2002, fora}, Codigo{2003, fora}, Codigo{2005, fora}, Codigo{2006, fora}, Codigo{2013, fora},
+          Codigo{1045, recusado}, Codigo{1044, recusado}, Codigo{1698, recusado}, Codigo{1049, semBanco},
+          Codigo{2003, tempo}, Codigo{1146, ""}, Codigo{1064, ""}, Codigo{0, ""}})
+        EXPECT_EQ(ExplicacaoErroConexao(c.code, &c.explicacao == &tempo), c.explicacao) << c.code;
+
+    // Against the server: the explanation on its own line, the server's text kept, never the password.
+    struct Caso {
+        std::function<void(ConnectParams&)> muda;
+        const std::string& explicacao;
+        const char* servidor;
+    };
+    const Caso casos[] = {
+        {[](ConnectParams& p) { p.password = "senha-errada-123"; }, recusado, "Access denied"},
+        {[](ConnectParams& p) { p.port = 1; }, fora, "Can't connect"}, // nothing listens there
+        {[](ConnectParams& p) { p.database = "nao_existe_xyz"; }, semBanco, "Unknown database"}};
+    for (const auto& c : casos) {
+        ConnectParams p = test::TestServer();
+        c.muda(p);
+        try {
+            SqlConnection conn(p);
+            ADD_FAILURE() << c.servidor;
+        } catch (const SqlError& e) {
+            const std::string texto = e.what();
+            EXPECT_EQ(texto.rfind(c.explicacao + "\r\n", 0), 0u) << texto;
+            EXPECT_NE(texto.find(c.servidor), std::string::npos) << texto;
+            EXPECT_EQ(texto.find("senha-errada-123"), std::string::npos);
+        }
     }
 }
 
@@ -283,7 +308,8 @@ TEST(SqlTimeouts, ASilentServerIsATimeOutOfTheConnection) {
         SqlConnection conn(p);
         FAIL() << "connected to a server that never answered";
     } catch (const SqlTimeoutError& e) {
-        EXPECT_EQ(std::string(e.what()), "Tempo esgotado esperando o servidor 127.0.0.1:" +
+        EXPECT_EQ(std::string(e.what()), ExplicacaoErroConexao(0, true) +
+                                             "\r\nTempo esgotado esperando o servidor 127.0.0.1:" +
                                              std::to_string(silent.Port()) + " (conexão, 1 s).");
     }
 }

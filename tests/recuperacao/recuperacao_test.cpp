@@ -152,7 +152,7 @@ TEST_F(Recuperacao, AFailedLookupIsToldForTheNFeAndEndsTheExportForTheNFCeOnlyOn
         ASSERT_EQ(nfe.recuperacoes.size(), 1u);
         const auto& r = nfe.recuperacoes[0];
         EXPECT_EQ(r.desfecho, c.enviada ? TDesfechoRecuperacao::Falhou : TDesfechoRecuperacao::NaoConsultada);
-        EXPECT_EQ(r.motivo.rfind(c.enviada ? "a consulta à SEFAZ falhou: " : "não consultado na SEFAZ: ", 0),
+        EXPECT_EQ(r.motivo.rfind(c.enviada ? "a consulta à SEFAZ falhou: " : "não consultada na SEFAZ: ", 0),
                   0u)
             << r.motivo;
         EXPECT_NE(r.motivo.find(c.erro), std::string::npos) << r.motivo;
@@ -300,7 +300,7 @@ TEST_F(Recuperacao, AnNFCeRefusedBeforeSendingIsLeftUnqueriedAndTheExportGoesOn)
         const auto& nfe =
             saida.recuperacoes[0].modelo == "65" ? saida.recuperacoes[1] : saida.recuperacoes[0];
         EXPECT_EQ(nfce.desfecho, TDesfechoRecuperacao::NaoConsultada);
-        EXPECT_EQ(nfce.motivo.rfind("não consultado na SEFAZ: ", 0), 0u) << nfce.motivo;
+        EXPECT_EQ(nfce.motivo.rfind("não consultada na SEFAZ: ", 0), 0u) << nfce.motivo;
         EXPECT_NE(nfce.motivo.find(c.motivo), std::string::npos) << nfce.motivo;
         EXPECT_EQ(nfe.desfecho, TDesfechoRecuperacao::Recuperada) << nfe.motivo;
         EXPECT_TRUE(saida.Incompleta());

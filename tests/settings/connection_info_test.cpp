@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "SettingsFolder.h"
 #include "framework/Exceptions.h"
@@ -191,4 +194,54 @@ TEST(ConnectionInfo, AFailedConnectionKeepsNothingAndShowsNoPassword) {
             EXPECT_EQ(std::string(e.what()).find("segredo-123"), std::string::npos) << e.what();
         }
     }
+}
+
+// The example shipped with the package says in each comment what the value below it decodes to.
+TEST(ConnectionInfo, TheShippedExampleDecodesToWhatItsCommentsSay) {
+    const std::string file = std::string(TRONDEL_SOURCE_DIR) + "/packaging/connection.conf.exemplo";
+    std::ifstream in(file);
+    ASSERT_TRUE(in) << file;
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const auto info = TConnectionInfo::FromText(file, text);
+    EXPECT_EQ(info->DatabaseIP(), "192.168.0.10");
+    EXPECT_EQ(info->Usuario(), "trondel");
+    EXPECT_EQ(info->UsuarioPadrao(), "trondel");
+    EXPECT_EQ(info->Params().readTimeoutSeconds, 600u);
+    // Every "; Key: value" comment against the key's decoded value.
+    std::istringstream linhas(text);
+    std::string comentario;
+    int conferidas = 0;
+    for (std::string linha; std::getline(linhas, linha);) {
+        if (linha.rfind("; ", 0) == 0 && linha.find(": ") != std::string::npos) {
+            comentario = linha.substr(2);
+        } else if (!comentario.empty() && linha.find('=') != std::string::npos) {
+            const std::string chave = linha.substr(0, linha.find('='));
+            ASSERT_EQ(comentario.rfind(chave + ": ", 0), 0u) << linha;
+            std::string dito = comentario.substr(chave.size() + 2);
+            dito = dito.substr(0, dito.find(" ("));
+            EXPECT_EQ(TConnectionInfo::HexDecode(linha.substr(linha.find('=') + 1)), dito) << chave;
+            ++conferidas;
+            comentario.clear();
+        }
+    }
+    EXPECT_EQ(conferidas, 10);
+}
+
+// The login goes in hex; every other line of the file, of any section, stays as it was.
+TEST(ConnectionInfo, ALoginRewritesOnlyItsOwnKeys) {
+    const TConnectionInfo::TLogin login{"10.1.1.1", 3307, "loja", "vek", "s=1;"};
+    const std::string atual = "; feito à mão\r\n[Connection]\r\nDATABASEIP=3130\r\nCharset=75746638\r\n"
+                              "UsuarioPadrao=726F6F74\r\nTempoLeitura=31\r\n[outra]\r\nSenha=x\r\n";
+    const std::string novo = TConnectionInfo::TextoComLogin(atual, login);
+    EXPECT_EQ(novo, "; feito à mão\r\n[Connection]\r\nCharset=75746638\r\nTempoLeitura=31\r\n"
+                    "DatabaseIP=31302E312E312E31\r\nPorta=33333037\r\nDatabasename=6C6F6A61\r\n"
+                    "Usuario=76656B\r\nSenha=733D313B\r\nUsuarioPadrao=76656B\r\n[outra]\r\nSenha=x\r\n");
+    const auto info = TConnectionInfo::FromText("x", novo);
+    EXPECT_EQ(info->Senha(), "s=1;");
+    EXPECT_EQ(info->Charset(), "utf8");
+    EXPECT_EQ(info->Params().readTimeoutSeconds, 1u);
+    // No file yet; root needs no UsuarioPadrao.
+    EXPECT_EQ(TConnectionInfo::TextoComLogin("", {"h", 3306, "b", "root", ""}),
+              "[connection]\r\nDatabaseIP=68\r\nPorta=33333036\r\nDatabasename=62\r\nUsuario=726F6F74\r\n"
+              "Senha=\r\n");
 }
