@@ -68,7 +68,7 @@ TLeituraSelecao LeSelecaoInicial(const TArgumentos& args) {
         if (const auto lida = DataArgumento(*valor))
             destino = *lida;
         else
-            avisa("Data inválida: " + *valor);
+            avisa("Data inválida: " + *valor + " (use AAAA-MM-DD ou DD/MM/AAAA)");
     };
     data(args.de, r.selecao.dataInicio);
     data(args.ate, r.selecao.dataFim);
