@@ -125,8 +125,9 @@ TEST_F(DebianPackage, HoldsBothProgramsTheDesktopEntryAndTheManualWithTheLibrari
         EXPECT_NE(manual.out.find(text), std::string::npos) << text;
 }
 
-// The footer of each page: "Trondel <version>", the year it was built, the page's name.
-TEST_F(DebianPackage, ManualPagesOfBothProgramsNameTheVersionAndTheYear) {
+// The footer of each page: "Trondel <version>", the year it was built, the page's name; and the columns
+// --ordem takes: the manual lists those of the program's own help, in the same order.
+TEST_F(DebianPackage, ManualPagesNameTheVersionAndTheYearAndTheOrderColumnsOfTheHelp) {
     const std::string footer = "Trondel " + std::string(TRONDEL_VERSION) + " " + TRONDEL_ANO;
     for (const char* page : {"trondel", "trondel-cli"}) {
         const Outcome manual = Manual(page);
@@ -139,10 +140,7 @@ TEST_F(DebianPackage, ManualPagesOfBothProgramsNameTheVersionAndTheYear) {
         EXPECT_NE(text.find(footer), std::string::npos) << page << "\n" << manual.out;
     }
     EXPECT_NE(Manual("trondel").out.find("--filial N"), std::string::npos);
-}
 
-// The columns --ordem takes: the manual lists those of the program's own help, in the same order.
-TEST_F(DebianPackage, ManualListsTheSameOrderColumnsAsTheHelp) {
     const auto columns = [](const std::string& text, const std::string& before) {
         const auto start = text.find(before);
         if (start == std::string::npos)
@@ -186,8 +184,9 @@ TEST_F(DebianPackage, DocumentationFolderAsDebianAsksForIt) {
         EXPECT_EQ(static_cast<unsigned char>(bytes[8]), 2u) << gz << ": not -9";
     }
 
-    if (fs::exists(fs::path(TRONDEL_SOURCE_DIR) / "packaging/connection.conf.exemplo"))
+    if (fs::exists(fs::path(TRONDEL_SOURCE_DIR) / "packaging/connection.conf.exemplo")) {
         EXPECT_TRUE(fs::exists(doc / "examples/connection.conf.exemplo"));
+    }
 }
 
 // Debian's own checker, where it is installed (scripts/test.sh installs it). A package of the
