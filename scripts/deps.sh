@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs (safe to run again).
+# Installs the Debian packages the project needs, and those named as arguments (safe to run again).
 set -euo pipefail
-pkgs=(build-essential cmake ninja-build pkg-config clang-format
+pkgs=("$@" build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev libmariadb-dev mariadb-server mariadb-client libzip-dev zip unzip
   libpugixml-dev zlib1g-dev libcurl4-openssl-dev libssl-dev libxmlsec1-dev libgtest-dev libgmock-dev libdeflate-dev
   fonts-liberation xvfb xauth procps ccache locales qt6-translations-l10n time

@@ -4,6 +4,8 @@
 # says where the ZIP is. A stand-in tax authority on 127.0.0.1 answers the lookups of the demo's
 # cancelled NF-e and NFC-e whose cancellation XML is missing, so the export recovers and records them.
 # Safe to run again; the database server and the stand-in stop when the window closes.
+#   scripts/run.sh --manter   leaves them running afterwards, to try trondel-cli --dir run/app
+#   scripts/run.sh --parar    stops what --manter left running
 #   TRONDEL_DB_PASSWORD  password of the private server's root login (default: the harness's)
 #   TRONDEL_ESPERA_MS    wait before each cancellation lookup, in ms (default 1 000 in the demo;
 #                        the program's own default is 30 000)
@@ -12,6 +14,28 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 . scripts/demo-lib.sh
+
+run=$root/run
+db=$run/db
+sefaz=$run/sefaz
+para() {
+  tools/testdb.sh stop "$db" >/dev/null 2>&1 || true
+  tools/sefaz-standin/standin.sh stop "$sefaz" >/dev/null 2>&1 || true
+}
+manter=0
+case ${1:-} in
+"") ;;
+--manter) manter=1 ;;
+--parar)
+  para
+  echo "Banco de demonstração e SEFAZ simulada parados."
+  exit 0
+  ;;
+*)
+  echo "Uso: scripts/run.sh [--manter | --parar]" >&2
+  exit 2
+  ;;
+esac
 
 scripts/deps.sh
 build=$(realpath -m "${BUILD_DIR:-build}")
@@ -24,17 +48,16 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]
 # Only the programs the demo runs; the tests are scripts/test.sh's.
 cmake --build "$build" -j "$(nproc)" --target trondel trondel-cli trondel-demo trondel-sefaz-standin
 
-run=$root/run
-db=$run/db
 app=$run/app
 filial=2
 mes=$(date -d "$(date +%Y-%m-01) -1 month" +%Y-%m)
 de=$mes-01
 ate=$(date -d "$mes-01 +1 month -1 day" +%Y-%m-%d)
 
-sefaz=$run/sefaz
 respostas=$sefaz/respostas
-trap 'tools/testdb.sh stop "$db" >/dev/null 2>&1 || true; tools/sefaz-standin/standin.sh stop "$sefaz" >/dev/null 2>&1 || true' EXIT
+# Both stop when the script ends, unless --manter asked to keep them and the demo got that far.
+no_ar=0
+trap '[ "$no_ar" = 1 ] || para' EXIT
 # The stand-in first: its test PKI gives the branch its client certificate.
 rm -rf "$respostas"
 tools/sefaz-standin/standin.sh start "$sefaz" "$build/tools/trondel-sefaz-standin" "$respostas"
@@ -53,9 +76,30 @@ escreve_configuracao() {
 escreve_configuracao "$build/src/app"
 escreve_configuracao "$app"
 
+# With --manter: what is running, and how to use and stop it.
+mantem() {
+  [ "$manter" = 1 ] || return 0
+  no_ar=1
+  local b=${build#"$root"/}
+  cat <<FIM
+
+O banco de demonstração e a SEFAZ simulada continuam no ar (pare com scripts/run.sh --parar).
+As configurações da demonstração estão em run/app. Experimente:
+  $b/src/cli/trondel-cli --dir run/app filiais
+  $b/src/cli/trondel-cli --dir run/app listar --filial $filial --de $de --ate $ate
+  $b/src/cli/trondel-cli --dir run/app sefaz status
+  TRONDEL_DIR=run/app $b/src/app/trondel --filial $filial --de $de --ate $ate
+FIM
+}
+
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "Abrindo a janela (filial $filial, período $de a $ate). O banco de demonstração fica no ar até ela fechar."
+  if [ "$manter" = 1 ]; then
+    echo "Abrindo a janela (filial $filial, período $de a $ate)."
+  else
+    echo "Abrindo a janela (filial $filial, período $de a $ate). O banco de demonstração fica no ar até ela fechar."
+  fi
   TRONDEL_DIR=$app "$build/src/app/trondel" --filial "$filial" --de "$de" --ate "$ate"
+  mantem
   exit 0
 fi
 
@@ -87,3 +131,4 @@ if [ -n "$chave" ]; then
   echo "trondel-cli sefaz consultar $chave:"
   "$build/src/cli/trondel-cli" --dir "$app" sefaz consultar "$chave" || echo "(código $?)"
 fi
+mantem

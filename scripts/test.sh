@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-scripts/deps.sh
+scripts/deps.sh lintian # the package test checks the package with it
 jobs=$(nproc)
 launcher=()
 if command -v ccache >/dev/null; then

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -71,6 +72,11 @@ protected:
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(o), Read(e)};
     }
     static std::string Cli() { return (root / "usr/bin/trondel-cli").string(); }
+    // A manual page of the package as man shows it, on lines long enough never to wrap.
+    static Outcome Manual(const std::string& name) {
+        return Sh("MANWIDTH=1000 man --warnings -l '" +
+                  (root / "usr/share/man/man1" / (name + ".1.gz")).string() + "'");
+    }
 
     static inline TempFolder* work = nullptr;
     static inline fs::path deb, root;
@@ -81,15 +87,18 @@ TEST_F(DebianPackage, HoldsBothProgramsTheDesktopEntryAndTheManualWithTheLibrari
     ASSERT_EQ(listing.code, 0) << listing.err;
     for (const char* file :
          {"./usr/bin/trondel", "./usr/bin/trondel-cli", "./usr/share/applications/trondel.desktop",
-          "./usr/share/icons/hicolor/scalable/apps/trondel.svg", "./usr/share/man/man1/trondel-cli.1.gz"})
+          "./usr/share/icons/hicolor/scalable/apps/trondel.svg", "./usr/share/man/man1/trondel-cli.1.gz",
+          "./usr/share/man/man1/trondel.1.gz", "./usr/share/doc/trondel/copyright",
+          "./usr/share/doc/trondel/changelog.gz"})
         EXPECT_NE(listing.out.find(std::string(file) + "\n"), std::string::npos) << file;
     // Only the two programs: no test or tool binary slipped in.
     EXPECT_EQ(Sh("ls '" + (root / "usr/bin").string() + "'").out, "trondel\ntrondel-cli\n");
 
     const Outcome fields =
-        Sh("dpkg-deb -f '" + deb.string() + "' Package Version Architecture Section Depends");
+        Sh("dpkg-deb -f '" + deb.string() + "' Package Version Architecture Section Depends Recommends");
     ASSERT_EQ(fields.code, 0) << fields.err;
-    for (const char* line : {"Package: trondel\n", "Architecture: amd64\n", "Section: utils\n"})
+    for (const char* line : {"Package: trondel\n", "Architecture: amd64\n", "Section: utils\n",
+                             "Recommends: qt6-translations-l10n\n"})
         EXPECT_NE(fields.out.find(line), std::string::npos) << fields.out;
     EXPECT_NE(fields.out.find("Version: " + std::string(TRONDEL_VERSION) + "\n"), std::string::npos);
     // What the programs link, as dpkg-shlibdeps found it (the entries are deflated by libdeflate).
@@ -106,13 +115,91 @@ TEST_F(DebianPackage, HoldsBothProgramsTheDesktopEntryAndTheManualWithTheLibrari
         EXPECT_NE(entry.find(line), std::string::npos) << line;
 
     // The manual renders without a warning and tells the exit codes and where the settings go.
-    const Outcome manual = Sh("MANWIDTH=100 man --warnings -l '" +
-                              (root / "usr/share/man/man1/trondel-cli.1.gz").string() + "'");
+    const Outcome manual = Manual("trondel-cli");
     EXPECT_EQ(manual.code, 0);
     EXPECT_EQ(manual.err, "");
     for (const char* text :
-         {"--destino PASTA", "130, 143", "TRONDEL_DIR", "~/.config/trondel", "connection.conf"})
+         {"--destino PASTA", "130, 143", "TRONDEL_DIR", "~/.config/trondel", "connection.conf",
+          "sefaz consultar CHAVE", "configurar [--servidor H]", "TRONDEL_SENHA", "[sefaz]", "[email]",
+          "[cifra]", "[trondel]", "DatabaseIP=3132372E302E302E31"})
         EXPECT_NE(manual.out.find(text), std::string::npos) << text;
+}
+
+// The footer of each page: "Trondel <version>", the year it was built, the page's name; and the columns
+// --ordem takes: the manual lists those of the program's own help, in the same order.
+TEST_F(DebianPackage, ManualPagesNameTheVersionAndTheYearAndTheOrderColumnsOfTheHelp) {
+    const std::string footer = "Trondel " + std::string(TRONDEL_VERSION) + " " + TRONDEL_ANO;
+    for (const char* page : {"trondel", "trondel-cli"}) {
+        const Outcome manual = Manual(page);
+        EXPECT_EQ(manual.code, 0) << page;
+        EXPECT_EQ(manual.err, "") << page;
+        std::string text = manual.out;
+        // The footer's fields are spread over the line: one space between words is enough to compare.
+        for (auto i = text.find("  "); i != std::string::npos; i = text.find("  ", i))
+            text.erase(i, 1);
+        EXPECT_NE(text.find(footer), std::string::npos) << page << "\n" << manual.out;
+    }
+    EXPECT_NE(Manual("trondel").out.find("--filial N"), std::string::npos);
+
+    const auto columns = [](const std::string& text, const std::string& before) {
+        const auto start = text.find(before);
+        if (start == std::string::npos)
+            return std::string("(\"" + before + "\" not found)");
+        std::string list = text.substr(start + before.size());
+        list = list.substr(0, list.find_first_of(".\n"));
+        while (!list.empty() && list.back() == ' ')
+            list.pop_back();
+        return list;
+    };
+    const Outcome help = Sh("'" + Cli() + "' --help");
+    ASSERT_EQ(help.code, 0) << help.err;
+    const std::string fromHelp = columns(help.out, "COLUNA: ");
+    EXPECT_NE(fromHelp.find("xml_cancelado"), std::string::npos) << fromHelp;
+    EXPECT_EQ(columns(Manual("trondel-cli").out, "COLUNA é uma de "), fromHelp);
+}
+
+// What Debian asks of a package's documentation: the copyright in its machine-readable form, the
+// changelog of this version, and every compressed file made with gzip -9n (no name, no time stamp).
+TEST_F(DebianPackage, DocumentationFolderAsDebianAsksForIt) {
+    const fs::path doc = root / "usr/share/doc/trondel";
+    const std::string copyright = Read(doc / "copyright");
+    EXPECT_EQ(
+        copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0),
+        0u);
+    for (const char* field : {"\nUpstream-Name: Trondel\n", "\nFiles: *\n", "\nLicense: "})
+        EXPECT_NE(copyright.find(field), std::string::npos) << field;
+
+    const Outcome changelog = Sh("gzip -dc '" + (doc / "changelog.gz").string() + "'");
+    ASSERT_EQ(changelog.code, 0) << changelog.err;
+    EXPECT_EQ(changelog.out.rfind("trondel (" + std::string(TRONDEL_VERSION) + ") ", 0), 0u)
+        << "the changelog needs an entry for this version:\n"
+        << changelog.out.substr(0, changelog.out.find('\n'));
+
+    for (const fs::path& gz : {doc / "changelog.gz", root / "usr/share/man/man1/trondel.1.gz",
+                               root / "usr/share/man/man1/trondel-cli.1.gz"}) {
+        const std::string bytes = Read(gz);
+        ASSERT_GE(bytes.size(), 10u) << gz;
+        EXPECT_EQ(bytes[3] & 0x08, 0) << gz << ": a file name inside";
+        EXPECT_EQ(bytes.substr(4, 4), std::string(4, '\0')) << gz << ": a time stamp inside";
+        EXPECT_EQ(static_cast<unsigned char>(bytes[8]), 2u) << gz << ": not -9";
+    }
+
+    if (fs::exists(fs::path(TRONDEL_SOURCE_DIR) / "packaging/connection.conf.exemplo")) {
+        EXPECT_TRUE(fs::exists(doc / "examples/connection.conf.exemplo"));
+    }
+}
+
+// Debian's own checker, where it is installed (scripts/test.sh installs it). A package of the
+// sanitizers' build is no package anyone ships.
+TEST_F(DebianPackage, LintianFindsNoErrorOrWarning) {
+#ifdef TRONDEL_SANITIZED
+    GTEST_SKIP() << "sanitizers' build";
+#endif
+    if (Sh("command -v lintian").code != 0)
+        GTEST_SKIP() << "lintian is not installed";
+    const Outcome r = Sh("lintian --fail-on error,warning '" + deb.string() + "'");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
 }
 
 TEST_F(DebianPackage, InstalledCommandLineExportsFromTheTestDatabase) {
