@@ -60,8 +60,10 @@ protected:
                           err = saida.Caminho() + "err" + std::to_string(n);
         const pid_t pid = fork();
         if (pid == 0) {
-            freopen(out.c_str(), "w", stdout);
-            freopen(err.c_str(), "w", stderr);
+            if (!freopen(out.c_str(), "w", stdout))
+                _exit(126);
+            if (!freopen(err.c_str(), "w", stderr))
+                _exit(126);
             std::vector<char*> argv{const_cast<char*>(TRONDEL_CLI)};
             for (const auto& a : args)
                 argv.push_back(const_cast<char*>(a.c_str()));

@@ -115,8 +115,10 @@ protected:
         const std::string err = saida.Caminho() + "err";
         const pid_t pid = fork();
         if (pid == 0) {
-            freopen((saida.Caminho() + "out").c_str(), "w", stdout);
-            freopen(err.c_str(), "w", stderr);
+            if (!freopen((saida.Caminho() + "out").c_str(), "w", stdout))
+                _exit(126);
+            if (!freopen(err.c_str(), "w", stderr))
+                _exit(126);
             const std::string dir = folder.string(), dest = destino.Caminho();
             execl(TRONDEL_CLI, TRONDEL_CLI, "--dir", dir.c_str(), "exportar", "--filial", "12", "--de",
                   "2024-03-01", "--ate", "2024-03-31", "--tipos", "nfce", "--destino", dest.c_str(),
