@@ -122,13 +122,19 @@ zip=$(find "$out" -maxdepth 1 -name 'XMLs_*.zip' -newermt "@$inicio" -print -qui
 echo "Arquivo ZIP: ${zip:-(não encontrado em $out)}"
 
 # The tax authority's commands against the same stand-in: the service's status, and the state of
-# a cancelled NFC-e the export has just recovered.
+# an authorised NFC-e and of a cancelled one the export has just recovered.
 echo
 echo "trondel-cli sefaz status:"
 "$build/src/cli/trondel-cli" --dir "$app" sefaz status || echo "(código $?)"
-chave=$(ls "$respostas" | grep -E '^[0-9]{20}65[0-9]{22}$' | head -1 || true)
-if [ -n "$chave" ]; then
+nfce="^[0-9]{2}${mes:2:2}${mes:5:2}[0-9]{14}65[0-9]{22}\$" # an NFC-e of the month
+recuperada=$(grep -E "$nfce" "$respostas/canceladas-sem-xml.txt" | head -1 || true)
+autorizada=$(ls "$respostas" | grep -E "$nfce" | while read -r k; do
+  grep -q '<cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo><cUF>' "$respostas/$k/NFeConsultaProtocolo4.xml" &&
+    { echo "$k"; break; }
+done || true)
+for chave in $autorizada $recuperada; do
+  echo
   echo "trondel-cli sefaz consultar $chave:"
   "$build/src/cli/trondel-cli" --dir "$app" sefaz consultar "$chave" || echo "(código $?)"
-fi
+done
 mantem

@@ -305,13 +305,13 @@ void GravaFiliais(SqlConnection& cx, const Cadastros& c, int filialDemo) {
     for (const Filial& f : c.filiais) {
         if (f.escritorio || f.apagada)
             continue;
-        // Demo tokens and password, not secrets of any real branch. Production, like the demo's documents
+        // Demo tokens and password, not secrets of any real branch. Homologation, like the demo's documents
         // and the stand-in's replies: a query answered from another environment is refused.
         const std::string n = std::to_string(f.id);
-        nfce.Linha({f.id, 1, 1, "DEMO0000TRONDEL0000CSC0000000" + n, 1, "DEMO0000TRONDEL0000CSCHOMOLOG" + n,
+        nfce.Linha({f.id, 2, 1, "DEMO0000TRONDEL0000CSC0000000" + n, 1, "DEMO0000TRONDEL0000CSCHOMOLOG" + n,
                     f.id == filialDemo ? Variant(CifrarTexto("contingencia" + n, kChaveCifraDemo)) : Nulo(),
                     "C:\\NFCe", "N", lojas});
-        nfe.Linha({f.id, 1, "4.00", 1, 5, Texto("Documento emitido pela retaguarda das Farmácias Trondel."),
+        nfe.Linha({f.id, 2, "4.00", 1, 5, Texto("Documento emitido pela retaguarda das Farmácias Trondel."),
                    30, lojas});
     }
     nfce.Descarrega();

@@ -633,7 +633,7 @@ private:
              SimNao(!terceiro && d.status == 'P'),
              terceiro ? outra->id : 0,
              !terceiro && outra ? outra->id : 0,
-             1,
+             2, // homologation, like the branch's configuration
              Dinheiro(d.TributosAproximados()),
              nfce ? 1 : 9,
              d.protocolo.empty() ? Variant() : Variant(d.emissao.Sql() + " " + d.horaProtocolo.Sql()),

@@ -6,10 +6,11 @@
 
 namespace trondel::demo {
 
-// For every own NF-e/NFC-e of the branch that is cancelled without its cancellation XML, the stand-in
-// tax authority's answer to the query by key: PASTA/<key>/NFeConsultaProtocolo4.xml, a retConsSitNFe
-// (status 101) in its SOAP envelope holding the cancellation event, shaped as the authority writes them.
-// Answers how many were written.
-int GravaRespostasCancelamento(SqlConnection& conexao, int filialId, const std::string& pasta);
+// For every own NF-e/NFC-e of the branch, the stand-in tax authority's answer to the query by key:
+// PASTA/<key>/NFeConsultaProtocolo4.xml, a retConsSitNFe in its SOAP envelope shaped as the authority
+// writes them: 100 for an authorised one, 101 with the cancellation event for a cancelled one (the
+// stored event, or for one stored without it, the event the export will recover). The keys of the
+// latter go to PASTA/canceladas-sem-xml.txt. Answers how many of those there are.
+int GravaRespostasSefaz(SqlConnection& conexao, int filialId, const std::string& pasta);
 
 } // namespace trondel::demo

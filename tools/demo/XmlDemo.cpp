@@ -138,7 +138,7 @@ std::string XmlNfeProc(const Documento& d, Rng& rng) {
         x += Tag("dhSaiEnt", DataHoraTz(d.emissao, d.hora));
     x += Tag("tpNF", d.sentido == 'E' && propria ? "0" : "1") + Tag("idDest", interestadual ? "2" : "1") +
          Tag("cMunFG", emit.end->codMunicipio) + Tag("tpImp", modelo == 65 ? "4" : "1") +
-         "<tpEmis>1</tpEmis>" + Tag("cDV", dv) + "<tpAmb>1</tpAmb>" +
+         "<tpEmis>1</tpEmis>" + Tag("cDV", dv) + "<tpAmb>2</tpAmb>" +
          Tag("finNFe", d.tipoNota == 'C' ? "4" : "1") + Tag("indFinal", modelo == 65 ? "1" : "0") +
          Tag("indPres", modelo == 65 ? "1" : "9") + "<procEmi>0</procEmi>" +
          Tag("verProc", propria ? "Retaguarda Farma 7.2.1" : "ERP Distribuidor 4.0") + "</ide>";
@@ -205,7 +205,7 @@ std::string XmlNfeProc(const Documento& d, Rng& rng) {
              "]]></qrCode><urlChave>https://www.nfce.fazenda.sp.gov.br/consulta</urlChave></infNFeSupl>";
     std::string digest;
     x += Assinatura("NFe" + d.chave, rng, &digest) + "</NFe>";
-    x += "<protNFe versao=\"4.00\"><infProt>" + std::string("<tpAmb>1</tpAmb>") +
+    x += "<protNFe versao=\"4.00\"><infProt>" + std::string("<tpAmb>2</tpAmb>") +
          Tag("verAplic", modelo == 65 ? "SP_NFCE_PL_009_V400" : "SP_NFE_PL009_V4") + Tag("chNFe", d.chave) +
          Tag("dhRecbto", DataHoraTz(d.emissao, d.horaProtocolo)) + Tag("nProt", d.protocolo) +
          Tag("digVal", digest) +
@@ -218,7 +218,7 @@ std::string XmlEventoCancelamento(const Documento& d, Rng& rng) {
     const std::string cOrgao = std::to_string(CodigoUf(d.filial->end.uf));
     std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
     x += std::string("<procEventoNFe versao=\"1.00\" xmlns=\"") + kNsNFe + "\"><evento versao=\"1.00\">";
-    x += "<infEvento Id=\"" + id + "\">" + Tag("cOrgao", cOrgao) + "<tpAmb>1</tpAmb>" +
+    x += "<infEvento Id=\"" + id + "\">" + Tag("cOrgao", cOrgao) + "<tpAmb>2</tpAmb>" +
          Tag("CNPJ", d.filial->cnpj) + Tag("chNFe", d.chave) +
          Tag("dhEvento", DataHoraTz(d.dataCancelamento, d.horaCancelamento)) +
          "<tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento>"
@@ -229,7 +229,7 @@ std::string XmlEventoCancelamento(const Documento& d, Rng& rng) {
          "</detEvento></infEvento>" + Assinatura(id, rng) + "</evento>";
     Hora registro = d.horaCancelamento;
     registro.s = (registro.s + 2) % 60;
-    x += "<retEvento versao=\"1.00\"><infEvento>" + std::string("<tpAmb>1</tpAmb>") +
+    x += "<retEvento versao=\"1.00\"><infEvento>" + std::string("<tpAmb>2</tpAmb>") +
          Tag("verAplic", "SP_EVENTOS_PL_100") + Tag("cOrgao", cOrgao) +
          "<cStat>135</cStat><xMotivo>Evento registrado e vinculado a NF-e</xMotivo>" + Tag("chNFe", d.chave) +
          "<tpEvento>110111</tpEvento><xEvento>Cancelamento registrado</xEvento><nSeqEvento>1</nSeqEvento>" +
@@ -245,7 +245,7 @@ std::string IdeCFe(const Documento& d, const std::string& chave, const Data& dat
     return "<ide><cUF>35</cUF>" + Tag("cNF", chave.substr(37, 6)) + "<mod>59</mod>" +
            Tag("nserieSAT", chave.substr(22, 9)) + Tag("nCFe", chave.substr(31, 6)) +
            Tag("dEmi", data.Compacta()) + Tag("hEmi", hora.Compacta()) + Tag("cDV", chave.substr(43, 1)) +
-           "<tpAmb>1</tpAmb><CNPJ>16716114000172</CNPJ>" + Tag("signAC", Base64Aleatorio(rng, 344)) +
+           "<tpAmb>2</tpAmb><CNPJ>16716114000172</CNPJ>" + Tag("signAC", Base64Aleatorio(rng, 344)) +
            Tag("assinaturaQRCODE", Base64Aleatorio(rng, 344)) +
            Tag("numeroCaixa", Zeros(1 + d.numero % 3, 3)) + "</ide>";
 }

@@ -41,7 +41,7 @@ const char* const kUso =
     "  --certificado ARQ  PKCS#12 da filial em lugar do certificado de demonstração (senha na variável\n"
     "                   TRONDEL_CERTIFICADO_SENHA)\n"
     "  --respostas PASTA  grava na pasta as respostas da SEFAZ simulada à consulta de cada NF-e/NFC-e\n"
-    "                   cancelada sem XML de cancelamento\n";
+    "                   própria da filial (autorizada ou cancelada)\n";
 
 struct ErroUso : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
         cx.Execute("COMMIT");
         int respostas = 0;
         if (!o.respostas.empty())
-            respostas = GravaRespostasCancelamento(cx, o.gerador.filial, o.respostas);
+            respostas = GravaRespostasSefaz(cx, o.gerador.filial, o.respostas);
         double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
 
         const OpcoesGerador& g = o.gerador;
@@ -236,8 +236,8 @@ int main(int argc, char** argv) {
         std::printf("  XML autorizado: mín %zu, média %.0f, máx %zu bytes; %.1f s\n", r.xmlMin, r.xmlMedia,
                     r.xmlMax, segundos);
         if (!o.respostas.empty())
-            std::printf("  %d resposta(s) da SEFAZ simulada com o cancelamento em %s\n", respostas,
-                        o.respostas.c_str());
+            std::printf("  respostas da SEFAZ simulada em %s; %d com o cancelamento a recuperar\n",
+                        o.respostas.c_str(), respostas);
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "trondel-demo: " << e.what() << "\n";
