@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# trondel-cli.exe under Wine, end to end, against the build machine's peers: a private MariaDB over TCP
+# on 127.0.0.1, the tax-authority stand-in over mutual TLS and the mail stand-in. What the Windows
+# program does is checked against what the Linux build does on an identical database.
+#   tests/windows/e2e.sh LINUX_BUILD WINDOWS_BUILD
+# The Linux build gives the peers, the demo generator and trondel-cli; the Windows build the program.
+# Everything is made under WINDOWS_BUILD/e2e, Wine's prefix included (WINDOWS_BUILD/wineprefix).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+lin=$(cd "${1:?Linux build folder}" && pwd)
+win=$(cd "${2:?Windows build folder}" && pwd)
+cd "$root"
+exe=$win/src/cli/trondel-cli.exe
+cli=$lin/src/cli/trondel-cli
+for f in "$exe" "$cli" "$lin/tools/trondel-demo" "$lin/tools/trondel-sefaz-standin"; do
+  [ -x "$f" ] || { echo "e2e: $f is missing (build it first)" >&2; exit 1; }
+done
+
+work=$win/e2e
+rm -rf "$work"
+mkdir -p "$work"
+. "$root/tests/windows/wine-lib.sh"
+prepara_wine "$win/wineprefix"
+
+db=$work/db sefaz=$work/sefaz smtp_pid=
+para() {
+  [ -z "$smtp_pid" ] || kill "$smtp_pid" 2>/dev/null || true
+  tools/sefaz-standin/standin.sh stop "$sefaz" >/dev/null 2>&1 || true
+  tools/testdb.sh stop "$db" >/dev/null 2>&1 || true
+  wineserver -k 2>/dev/null || true
+}
+trap para EXIT
+
+falhas=0
+passou() { echo "ok   - $1"; }
+falhou() {
+  echo "FALHA - $1" >&2
+  falhas=$((falhas + 1))
+}
+confere() { # name, command...: passes when the command does
+  local nome=$1
+  shift
+  if "$@"; then passou "$nome"; else falhou "$nome"; fi
+}
+
+# --- the peers and two identical demo back offices, one for each build ---
+tools/testdb.sh start "$db" >/dev/null
+info() { sed -n "s/^$1=//p" "$db/server.info"; }
+port=$(info port) user=$(info user)
+TRONDEL_DB_PASSWORD=$(info password)
+export TRONDEL_DB_PASSWORD
+respostas=$sefaz/respostas
+tools/sefaz-standin/standin.sh start "$sefaz" "$lin/tools/trondel-sefaz-standin" "$respostas"
+filial=2 mes=2024-05 de=01/05/2024 ate=31/05/2024
+for banco in trondel_lin trondel_win trondel_morto; do
+  TRONDEL_CERTIFICADO_SENHA=segredo-teste "$lin/tools/trondel-demo" --host 127.0.0.1 --port "$port" \
+    --user "$user" --database "$banco" --schema schema --filial "$filial" --mes "$mes" \
+    --certificado "$sefaz/pki/cliente.p12" --respostas "$respostas" >/dev/null
+done
+
+hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n' | tr 'a-f' 'A-F'; }
+# configura PASTA BANCO CAMINHO: the two settings files; CAMINHO turns a path into the program's form.
+configura() {
+  local pasta=$1 banco=$2 caminho=$3 aut mod amb serv url
+  mkdir -p "$pasta"
+  printf '[connection]\r\nDatabaseIP=%s\r\nDatabasename=%s\r\nUsuario=%s\r\nSenha=%s\r\nPorta=%s\r\nCharset=%s\r\n' \
+    "$(hex 127.0.0.1)" "$(hex "$banco")" "$(hex "$user")" "$(hex "$TRONDEL_DB_PASSWORD")" "$(hex "$port")" \
+    "$(hex latin1)" >"$pasta/connection.conf"
+  url=$(sed -n 's/^url=//p' "$sefaz/standin.info")
+  for aut in SP SVC-AN SVRS; do
+    for mod in 55 65; do
+      for amb in 1 2; do
+        for serv in NFeConsultaProtocolo4 NFeStatusServico4; do
+          printf '%s\t%s\t%s\t%s\t%s%s.asmx\n' "$aut" "$mod" "$amb" "$serv" "$url" "$serv"
+        done
+      done
+    done
+  done >"$pasta/enderecos.tsv"
+  {
+    printf '[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=%s\r\n[cifra]\r\nchave=dEm0Tr\r\n' "$filial"
+    printf '[sefaz]\r\nenderecos=%s\r\ncadeia_ca=%s\r\n' "$($caminho "$pasta/enderecos.tsv")" \
+      "$($caminho "$sefaz/pki/ca.pem")"
+    printf '[email]\r\ncadeia_ca=%s\r\n' "$($caminho "$sefaz/pki/ca.pem")"
+    printf '[trondel]\r\nespera_cancelamento_ms=50\r\n'
+  } >"$pasta/sistema_vek.ini"
+}
+mesmo() { printf '%s' "$1"; }
+configura "$work/lin" trondel_lin mesmo
+printf '[paths]\r\nraiz_drives=%s\r\n' "$work/unidades" >>"$work/lin/sistema_vek.ini"
+configura "$work/win" trondel_win caminho_windows
+configura "$work/morto" trondel_morto caminho_windows
+
+lin_cli() { "$cli" --dir "$work/lin" "$@"; }
+win_cli() { wine "$exe" --dir "$(caminho_windows "$work/$1")" "${@:2}"; }
+sem_cr() { tr -d '\r'; }
+
+# --- the same answers ---
+confere "--version igual" [ "$(lin_cli --version)" = "$(win_cli win --version | sem_cr)" ]
+lin_cli filiais >"$work/filiais.lin"
+win_cli win filiais | sem_cr >"$work/filiais.win"
+confere "filiais igual, com acentos em UTF-8" cmp -s "$work/filiais.lin" "$work/filiais.win"
+grep -q 'São Paulo' "$work/filiais.win" || falhou "filiais sem 'São Paulo': $(head -3 "$work/filiais.win")"
+lin_cli listar --filial $filial --de $de --ate $ate --formato json >"$work/listar.lin"
+win_cli win listar --filial $filial --de $de --ate $ate --formato json | sem_cr >"$work/listar.win"
+confere "listar --formato json igual" cmp -s "$work/listar.lin" "$work/listar.win"
+confere "erro de uso: mesma mensagem e código 2" [ \
+  "$(lin_cli listar --filial $filial --de 31/02/2024 --ate $ate 2>&1 >/dev/null; echo "código $?")" = \
+  "$(win_cli win listar --filial $filial --de 31/02/2024 --ate $ate 2>&1 >/dev/null | sem_cr; echo "código $?")" ]
+
+# --- the demo month's export, cancellations recovered from the stand-in on each side ---
+mkdir -p "$work/saida-lin" "$work/saida-win"
+lin_status=0 win_status=0
+lin_cli exportar --filial $filial --de $de --ate $ate --destino "$work/saida-lin" >"$work/exportar.lin" 2>&1 ||
+  lin_status=$?
+win_cli win exportar --filial $filial --de $de --ate $ate --destino "$(caminho_windows "$work/saida-win")" \
+  >"$work/exportar.win" 2>&1 || win_status=$?
+confere "exportar: mesmo código ($lin_status)" [ "$lin_status" = "$win_status" ]
+zip_lin=$(ls "$work/saida-lin"/XMLs_*.zip) zip_win=$(ls "$work/saida-win"/XMLs_*.zip)
+confere "arquivo com o mesmo nome" [ "$(basename "$zip_lin")" = "$(basename "$zip_win")" ]
+confere "entradas iguais, nome a nome e byte a byte" python3 tests/windows/compara_zip.py "$zip_lin" "$zip_win"
+confere "cancelamentos recuperados pela SEFAZ simulada (TLS mútuo)" \
+  grep -q 'cancelamento(s) sem XML recuperado(s) da SEFAZ' "$work/exportar.win"
+confere "mensagens iguais, acentos inclusos" diff <(sed "s#$work/saida-lin/##" "$work/exportar.lin") \
+  <(sem_cr <"$work/exportar.win" | sed 's#Z:\\.*\\saida-win\\##')
+confere "nada deixado na pasta de trabalho" [ -z "$(ls -A "$work/win/temp_Trondel" 2>/dev/null)" ]
+
+# --- the tax authority's status ---
+win_cli win sefaz status | sem_cr >"$work/status.win" || true
+confere "sefaz status em operação" grep -q '^cStat: *107' "$work/status.win"
+
+# --- the archive mailed to the accountant through the mail stand-in (STARTTLS) ---
+mkdir -p "$work/smtp"
+/usr/bin/python3 tools/smtp-standin/smtp_standin.py --modo starttls --cert "$sefaz/pki/servidor.pem" \
+  --chave "$sefaz/pki/servidor.key" --usuario loja@farmacia.test --senha segredo-smtp \
+  --saida "$work/smtp" >"$work/smtp.out" 2>&1 &
+smtp_pid=$!
+smtp_porta=
+for _ in $(seq 1 100); do
+  smtp_porta=$(sed -n 's/^porta=//p' "$work/smtp.out")
+  [ -n "$smtp_porta" ] && break
+  sleep 0.1
+done
+mysql_win() {
+  mariadb -h 127.0.0.1 -P "$port" -u "$user" -p"$TRONDEL_DB_PASSWORD" trondel_win -e "$1"
+}
+mysql_win "update filial set email_cont = 'contador@escritorio.test', nome_cont = 'Ana',
+  email_nfe = 'loja@farmacia.test', host_email_nfe = '127.0.0.1', porta_email_nfe = $smtp_porta,
+  senha_email_nfe = 'segredo-smtp', utiliza_ssl_tls = 'N' where filial_id = $filial"
+rm -f "$zip_win"
+win_cli win exportar --filial $filial --de $de --ate $ate --sem-consulta --enviar \
+  --destino "$(caminho_windows "$work/saida-win")" >"$work/email.win" 2>&1 || true
+confere "e-mail com o arquivo anexo" cmp -s "$work/smtp/1.anexo" "$zip_win"
+
+# --- two exports at once into one folder: both finish, and the archive is whole ---
+mkdir -p "$work/duas"
+win_cli win exportar --filial $filial --de $de --ate $ate --destino "$(caminho_windows "$work/duas")" \
+  >"$work/duas.1" 2>&1 &
+um=$!
+win_cli win exportar --filial $filial --de $de --ate $ate --destino "$(caminho_windows "$work/duas")" \
+  >"$work/duas.2" 2>&1 || win_status=$?
+wait "$um" || true
+confere "duas exportações ao mesmo tempo: arquivo inteiro" \
+  python3 tests/windows/compara_zip.py "$zip_lin" "$work/duas/$(basename "$zip_lin")"
+confere "duas exportações: nada deixado" [ -z "$(ls -A "$work/win/temp_Trondel" 2>/dev/null)" ]
+confere "duas exportações: nenhum arquivo temporário no destino" \
+  [ "$(ls -A "$work/duas")" = "$(basename "$zip_lin")" ]
+
+# --- a killed export: the next run leaves nothing of it behind ---
+# A long wait before each lookup keeps the run going; it is killed once its private folder exists.
+printf '[trondel]\r\nespera_cancelamento_ms=60000\r\n' >>"$work/morto/sistema_vek.ini"
+mkdir -p "$work/saida-morto"
+win_cli morto exportar --filial $filial --de $de --ate $ate \
+  --destino "$(caminho_windows "$work/saida-morto")" >"$work/morto.1" 2>&1 &
+for _ in $(seq 1 300); do
+  [ -n "$(ls -A "$work/morto/temp_Trondel" 2>/dev/null)" ] && break
+  sleep 0.1
+done
+confere "exportação em curso tem sua pasta" [ -n "$(ls -A "$work/morto/temp_Trondel" 2>/dev/null)" ]
+pkill -KILL -f 'trondel-cli\.exe.*morto' || true
+wineserver -w 2>/dev/null || true
+sed -i 's/espera_cancelamento_ms=60000/espera_cancelamento_ms=50/' "$work/morto/sistema_vek.ini"
+status=0
+win_cli morto exportar --filial $filial --de $de --ate $ate \
+  --destino "$(caminho_windows "$work/saida-morto")" >"$work/morto.2" 2>&1 || status=$?
+confere "depois da morta, a seguinte termina ($status)" [ "$status" = "$lin_status" ]
+confere "depois da morta: nada dela na pasta de trabalho" [ -z "$(ls -A "$work/morto/temp_Trondel" 2>/dev/null)" ]
+confere "depois da morta: só o arquivo no destino" [ "$(ls -A "$work/saida-morto")" = "$(basename "$zip_lin")" ]
+confere "depois da morta: arquivo igual ao do Linux" \
+  python3 tests/windows/compara_zip.py "$zip_lin" "$work/saida-morto/$(basename "$zip_lin")"
+
+if [ "$falhas" -gt 0 ]; then
+  echo "e2e: $falhas verificação(ões) falharam; veja $work" >&2
+  exit 1
+fi
+echo "e2e: tudo certo sob o Wine."
