@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs dependencies, builds, and runs every test against a private MariaDB,
-# first in a plain build, then once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs dependencies, builds, and runs every test against a private MariaDB, first in a plain build,
+# then the Windows build under Wine, then once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -28,6 +28,10 @@ run() { # build-dir target cmake-args...
 # at -O1: the sanitizers need no more, and it takes a quarter off their build. Both with line tables
 # only (-g1): enough for every stack trace, and a fifth off each build.
 run build all "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+# The Windows program, cross-built, and its tests under Wine against this build's peers and archive.
+if [ "${TRONDEL_SKIP_WINDOWS:-0}" != 1 ]; then
+  scripts/test-windows.sh build
+fi
 if [ "${TRONDEL_SKIP_SANITIZE:-0}" != 1 ]; then
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run build-asan trondel_tests -DTRONDEL_SANITIZE=ON \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
