@@ -1,8 +1,14 @@
 # trondel_layer(<name> [DEPS <layers/targets>...])
-# Builds src/<name>/*.cpp into the static library trondel_<name>.
+# Builds src/<name>/*.cpp into the static library trondel_<name>. Files ending in _windows.cpp build only
+# for Windows and those ending in _posix.cpp everywhere else (only src/plataforma has such files).
 function(trondel_layer name)
   cmake_parse_arguments(L "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(WIN32)
+    list(FILTER srcs EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER srcs EXCLUDE REGEX "_windows\\.cpp$")
+  endif()
   if(NOT srcs)  # a floor not built yet
     add_library(trondel_${name} INTERFACE)
     target_include_directories(trondel_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
