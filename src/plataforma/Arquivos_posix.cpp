@@ -150,8 +150,8 @@ void TArquivo::Escreve(std::string_view dados) {
         const ssize_t n = ::write(static_cast<int>(FDescritor), dados.data() + feito, dados.size() - feito);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
-            Falha(FCaminho);
+        if (n <= 0) // nothing written and no reason given: a full disk
+            Falha(FCaminho, n < 0 ? errno : ENOSPC);
         feito += static_cast<size_t>(n);
     }
 }

@@ -66,11 +66,26 @@ HANDLE CriaArquivoUnico(std::string& modelo, SECURITY_ATTRIBUTES* atributos, DWO
     Falha(PastaDe(modelo), erro);
 }
 
+// Written through: the rename is on the disk when the call returns, as fsync of the folder gives. A
+// destination open elsewhere without delete sharing (a reader, a virus scanner) refuses to be replaced:
+// such holds are short, so the rename is tried again for a second before it fails.
+DWORD SubstituiNome(const std::string& origem, const std::string& destino) {
+    const std::wstring de = Largo(origem), para = Largo(destino);
+    for (int i = 0;; ++i) {
+        if (MoveFileExW(de.c_str(), para.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return 0;
+        const DWORD erro = GetLastError();
+        if ((erro != ERROR_ACCESS_DENIED && erro != ERROR_SHARING_VIOLATION &&
+             erro != ERROR_LOCK_VIOLATION) ||
+            i == 50)
+            return erro;
+        Sleep(20);
+    }
+}
+
 void Renomeia(const std::string& origem, const std::string& destino) {
-    // Written through: the rename is on the disk when the call returns, as fsync of the folder gives.
-    if (!MoveFileExW(Largo(origem).c_str(), Largo(destino).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        Falha(destino);
+    if (const DWORD erro = SubstituiNome(origem, destino))
+        Falha(destino, erro);
 }
 
 // '*' and '?' against wide characters already in upper case.
@@ -191,6 +206,8 @@ void TArquivo::Escreve(std::string_view dados) {
         if (!WriteFile(H(FDescritor), dados.data() + feito,
                        resta > 0x10000000 ? 0x10000000 : static_cast<DWORD>(resta), &escritos, nullptr))
             Falha(FCaminho);
+        if (escritos == 0) // nothing written and no reason given: a full disk
+            Falha(FCaminho, ERROR_DISK_FULL);
         feito += escritos;
     }
 }
@@ -288,9 +305,8 @@ void GravaAtomico(const std::string& caminho, std::string_view bytes, EModoArqui
         erro = GetLastError();
     if (!CloseHandle(h) && erro == 0)
         erro = GetLastError();
-    if (erro == 0 && !MoveFileExW(Largo(temporario).c_str(), Largo(caminho).c_str(),
-                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        erro = GetLastError();
+    if (erro == 0)
+        erro = SubstituiNome(temporario, caminho);
     if (erro != 0) {
         DeleteFileW(Largo(temporario).c_str());
         Falha(caminho, erro);
