@@ -36,8 +36,7 @@ std::vector<std::string> Entradas(const std::string& folder) {
 
 // Without following links: a link to a folder is no folder here.
 bool EhPasta(const std::string& caminho) {
-    std::error_code ec;
-    return fs::is_directory(fs::symlink_status(Caminho(caminho), ec));
+    return EhPastaSemLink(caminho);
 }
 
 void Apaga(const std::string& caminho) {

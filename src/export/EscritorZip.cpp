@@ -15,6 +15,7 @@
 
 #include "plataforma/Arquivos.h"
 #include "plataforma/Caminhos.h"
+#include "plataforma/Pastas.h"
 #include "plataforma/Relogio.h"
 
 namespace trondel {
@@ -466,8 +467,11 @@ void CompactaPastaZip(const std::string& pasta, const std::string& arquivo) {
         const fs::path abs = fs::absolute(p).lexically_normal();
         if (abs == alvo || abs == fs::absolute(Caminho(temporario)).lexically_normal())
             continue;
-        if (it->is_symlink()) // never follow links out of the folder
+        // Never follow links out of the folder (on Windows the library sees a junction as a folder).
+        if (it->is_symlink() || (it->is_directory() && !EhPastaSemLink(TextoCaminho(p)))) {
+            it.disable_recursion_pending();
             continue;
+        }
         if (it->is_directory() || it->is_regular_file())
             itens.push_back(p);
     }

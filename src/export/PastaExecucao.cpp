@@ -40,11 +40,17 @@ TPastaExecucao::TPastaExecucao(const std::string& pastaTrabalho) {
         const std::string nome = TextoCaminho(e.path().filename());
         if (nome == kTravaGeral)
             continue;
-        const bool deExecucao = nome.rfind(kPrefixo, 0) == 0 && e.is_directory() && !e.is_symlink();
+        const bool pasta = EhPastaSemLink(w + nome);
+        const bool deExecucao = nome.rfind(kPrefixo, 0) == 0 && pasta;
         std::error_code ignora;
-        // Anything else was left by versions that shared the folder between runs.
-        if (!deExecucao || TPastaTravada::Abandonada(w + nome))
-            fs::remove_all(e.path(), ignora);
+        // Anything else was left by versions that shared the folder between runs. A link goes, never
+        // what it points at.
+        if (!deExecucao || TPastaTravada::Abandonada(w + nome)) {
+            if (pasta)
+                fs::remove_all(e.path(), ignora);
+            else
+                fs::remove(e.path(), ignora);
+        }
     }
 
     FPasta = std::make_unique<TPastaTravada>(w + kPrefixo + "XXXXXX");

@@ -300,7 +300,12 @@ bool CombinaMascara(const std::string& nome, const std::string& mascara) {
     return ::fnmatch(mascara.c_str(), nome.c_str(), FNM_CASEFOLD) == 0;
 }
 
-// --- folders held by a lock
+// --- folders
+
+bool EhPastaSemLink(const std::string& caminho) {
+    struct stat st {};
+    return ::lstat(caminho.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 TPastaTravada::TPastaTravada(const std::string& modelo) {
     std::string nome = modelo;

@@ -111,13 +111,6 @@ std::wstring Maiusculas(std::wstring texto) {
     return texto;
 }
 
-// Tells whether path is a folder that is not a link (a junction or a symbolic link).
-bool PastaSemLink(const std::string& caminho) {
-    const DWORD atributos = GetFileAttributesW(Largo(caminho).c_str());
-    return atributos != INVALID_FILE_ATTRIBUTES && (atributos & FILE_ATTRIBUTE_DIRECTORY) &&
-           !(atributos & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
 } // namespace
 
 // --- TArquivo
@@ -390,6 +383,14 @@ bool CombinaMascara(const std::string& nome, const std::string& mascara) {
     return Combina(Maiusculas(Largo(nome)).c_str(), Maiusculas(Largo(mascara)).c_str());
 }
 
+// --- folders
+
+bool EhPastaSemLink(const std::string& caminho) {
+    const DWORD atributos = GetFileAttributesW(Largo(caminho).c_str());
+    return atributos != INVALID_FILE_ATTRIBUTES && (atributos & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(atributos & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 // --- folders held by a lock
 
 namespace {
@@ -443,7 +444,7 @@ void TPastaTravada::Remove() {
 }
 
 bool TPastaTravada::Abandonada(const std::string& pasta) {
-    if (!PastaSemLink(pasta))
+    if (!EhPastaSemLink(pasta))
         return false;
     const HANDLE h = CreateFileW(Largo(pasta + kArquivoTrava).c_str(), GENERIC_READ | GENERIC_WRITE,
                                  kCompartilha, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

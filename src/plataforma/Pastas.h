@@ -18,6 +18,10 @@ std::string PastaConfiguracaoUsuario();
 // known folder.
 std::string PastaAreaDeTrabalho();
 
+// A folder itself, not a link to one (a symbolic link; on Windows also a junction). The C++ library on
+// Windows cannot tell links apart: what must never be followed asks here.
+bool EhPastaSemLink(const std::string& caminho);
+
 // Makes every missing folder of caminho private to the user (0700; on Windows an ACL for the user, SYSTEM
 // and Administrators). Folders that exist keep what they have; failures are left to whoever uses them.
 void CriaPastasPrivadas(const std::string& caminho);

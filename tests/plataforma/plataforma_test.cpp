@@ -151,6 +151,14 @@ TEST_F(Plataforma, FolderOfAKilledProcessIsAbandoned) {
     filho.Mata();
     filho.Espera(20000);
     EXPECT_TRUE(TPastaTravada::Abandonada(pasta));
+    EXPECT_TRUE(EhPastaSemLink(pasta));
+    // A link to it is no folder of a run, abandoned or not (where the system lets us make one).
+    std::error_code semLink;
+    fs::create_directory_symlink(Caminho(pasta), Caminho(FPasta + "/link"), semLink);
+    if (!semLink) {
+        EXPECT_FALSE(EhPastaSemLink(FPasta + "/link"));
+        EXPECT_FALSE(TPastaTravada::Abandonada(FPasta + "/link"));
+    }
 
     // One held by this process is not abandoned either; Remove takes it away with what it holds.
     TPastaTravada nossa(FPasta + "/nossa-XXXXXX");
