@@ -11,6 +11,7 @@
 #include <winsock2.h> // before windows.h, which would bring the old winsock.h
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <system_error>
 
@@ -41,6 +42,29 @@ private:
     SECURITY_ATTRIBUTES FAtributos{};
     PSECURITY_DESCRIPTOR FDescritor = nullptr;
 };
+
+// Shared by every handle this room opens: nothing it holds keeps another from reading, writing, renaming or
+// deleting the file (the POSIX way, which the rest of the program counts on).
+constexpr DWORD kCompartilha = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr int kTentativas = 100; // names drawn before giving up
+
+inline HANDLE H(intptr_t descritor) {
+    return reinterpret_cast<HANDLE>(descritor);
+}
+inline intptr_t Descritor(HANDLE h) {
+    return reinterpret_cast<intptr_t>(h);
+}
+
+// Where locks are taken: one byte far past any data. Windows locks keep other handles from reading and
+// writing what they cover, and a locked file is written through other handles (a stdio stream).
+OVERLAPPED PosicaoTrava();
+// The folder part of a path, with its '/' ("./" when there is none).
+std::string PastaDe(const std::string& caminho);
+// A name that was taken, or one being deleted (the system answers "access denied" for it).
+bool NomeOcupado(DWORD erro);
+// A new file under a unique name made from modelo ("...XXXXXX"), which gets the name chosen.
+HANDLE CriaArquivoUnico(std::string& modelo, SECURITY_ATTRIBUTES* atributos, DWORD flags);
+std::wstring Maiusculas(std::wstring texto);
 
 // Replaces the final "XXXXXX" of modelo with random letters and digits (lower case: names do not tell
 // case apart here).

@@ -196,4 +196,44 @@ void SorteiaNome(std::string& modelo) {
         modelo[modelo.size() - 6 + i] = letras[sorteio[i] % 36];
 }
 
+OVERLAPPED PosicaoTrava() {
+    OVERLAPPED ov{};
+    ov.OffsetHigh = 0x40000000;
+    return ov;
+}
+
+std::string PastaDe(const std::string& caminho) {
+    const auto barra = caminho.find_last_of("/\\");
+    return barra == std::string::npos ? std::string("./") : caminho.substr(0, barra + 1);
+}
+
+bool NomeOcupado(DWORD erro) {
+    return erro == ERROR_FILE_EXISTS || erro == ERROR_ALREADY_EXISTS || erro == ERROR_ACCESS_DENIED;
+}
+
+HANDLE CriaArquivoUnico(std::string& modelo, SECURITY_ATTRIBUTES* atributos, DWORD flags) {
+    DWORD erro = ERROR_FILE_EXISTS;
+    for (int i = 0; i < kTentativas; ++i) {
+        std::string nome = modelo;
+        SorteiaNome(nome);
+        const HANDLE h = CreateFileW(Largo(nome).c_str(), GENERIC_READ | GENERIC_WRITE, kCompartilha,
+                                     atributos, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            modelo = nome;
+            return h;
+        }
+        erro = GetLastError();
+        // Access denied may also be a folder that takes nothing: try once more, then say so.
+        if (!NomeOcupado(erro) || (erro == ERROR_ACCESS_DENIED && i > 0))
+            break;
+    }
+    Falha(PastaDe(modelo), erro);
+}
+
+std::wstring Maiusculas(std::wstring texto) {
+    if (!texto.empty())
+        CharUpperBuffW(texto.data(), static_cast<DWORD>(texto.size()));
+    return texto;
+}
+
 } // namespace trondel::plataformadetail

@@ -1,34 +1,20 @@
 #include "plataforma/Arquivos.h"
-#include "plataforma/Caminhos.h"
-#include "plataforma/Pastas.h"
+#include "plataforma/ApoioPosix.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include <fcntl.h>
-#include <fnmatch.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace trondel {
 
 namespace fs = std::filesystem;
+using namespace plataformadetail;
 
 namespace {
-
-[[noreturn]] void Falha(const std::string& onde, int erro = errno) {
-    throw std::system_error(erro, std::generic_category(), onde);
-}
-
-int Flock(int fd, int modo) {
-    int r;
-    while ((r = ::flock(fd, modo)) != 0 && errno == EINTR)
-        ;
-    return r;
-}
 
 // What the umask gives a new file; read from /proc, so no other thread ever sees the umask changed.
 mode_t ModoComum() {
@@ -39,12 +25,6 @@ mode_t ModoComum() {
     const mode_t mascara = ::umask(0);
     ::umask(mascara);
     return 0666 & ~mascara;
-}
-
-// The folder part of a path, with its '/' ("./" when there is none).
-std::string PastaDe(const std::string& caminho) {
-    const auto barra = caminho.find_last_of('/');
-    return barra == std::string::npos ? std::string("./") : caminho.substr(0, barra + 1);
 }
 
 // A rename survives a crash only once its folder is synced. A file system that cannot sync a folder
@@ -255,110 +235,6 @@ std::FILE* AbreArquivoC(const std::string& caminho, const char* modo) {
 
 std::FILE* AbreTemporarioAnonimo() {
     return std::tmpfile();
-}
-
-// --- paths
-
-fs::path Caminho(const std::string& utf8) {
-    return fs::path(utf8);
-}
-
-std::string TextoCaminho(const fs::path& caminho) {
-    return caminho.string();
-}
-
-std::string NormalizaCaminho(const std::string& texto) {
-    return texto;
-}
-
-bool CaminhoAbsoluto(const std::string& caminho) {
-    return !caminho.empty() && caminho[0] == '/';
-}
-
-std::string CaminhoDoWindows(const std::string& texto, const std::function<std::string()>& raizDrives) {
-    std::string path = texto;
-    for (char& c : path)
-        if (c == '\\')
-            c = '/';
-    const bool drive = path.size() >= 2 && path[1] == ':' &&
-                       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-    if (!drive)
-        return path;
-    const char letter = static_cast<char>(path[0] >= 'a' ? path[0] - 'a' + 'A' : path[0]);
-    // Appending piece by piece: GCC 12 reports a false -Wrestrict on insert/operator+ at -O2.
-    std::string result = raizDrives();
-    if (result.empty() || result.back() != '/')
-        result.push_back('/');
-    result.push_back(letter);
-    if (path.size() > 2 && path[2] != '/')
-        result.push_back('/');
-    result.append(path, 2, std::string::npos);
-    return result;
-}
-
-bool CombinaMascara(const std::string& nome, const std::string& mascara) {
-    return ::fnmatch(mascara.c_str(), nome.c_str(), FNM_CASEFOLD) == 0;
-}
-
-// --- folders
-
-bool EhPastaSemLink(const std::string& caminho) {
-    struct stat st {};
-    return ::lstat(caminho.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-TPastaTravada::TPastaTravada(const std::string& modelo) {
-    std::string nome = modelo;
-    if (!::mkdtemp(nome.data()))
-        Falha(PastaDe(modelo));
-    const int fd = ::open(nome.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || Flock(fd, LOCK_EX) != 0) {
-        const int erro = errno;
-        if (fd >= 0)
-            ::close(fd);
-        ::rmdir(nome.c_str());
-        Falha(nome, erro);
-    }
-    FCaminho = nome;
-    FTrava = fd;
-}
-
-TPastaTravada::~TPastaTravada() {
-    if (FTrava >= 0)
-        ::close(static_cast<int>(FTrava));
-}
-
-void TPastaTravada::Remove() {
-    std::error_code ec;
-    fs::remove_all(FCaminho, ec);
-    if (FTrava >= 0)
-        ::close(static_cast<int>(FTrava));
-    FTrava = -1;
-}
-
-bool TPastaTravada::Abandonada(const std::string& pasta) {
-    const int fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool livre = Flock(fd, LOCK_EX | LOCK_NB) == 0;
-    ::close(fd);
-    return livre;
-}
-
-TTravaPasta::TTravaPasta(const std::string& pasta) {
-    const int fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        Falha(pasta);
-    if (Flock(fd, LOCK_EX) != 0) {
-        const int erro = errno;
-        ::close(fd);
-        Falha(pasta, erro);
-    }
-    FTrava = fd;
-}
-
-TTravaPasta::~TTravaPasta() {
-    ::close(static_cast<int>(FTrava));
 }
 
 } // namespace trondel

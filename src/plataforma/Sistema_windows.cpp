@@ -1,6 +1,4 @@
 #include "plataforma/ApoioWindows.h"
-#include "plataforma/Caminhos.h"
-#include "plataforma/Pastas.h"
 #include "plataforma/Processo.h"
 #include "plataforma/Relogio.h"
 #include "plataforma/Terminal.h"
@@ -9,78 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
-#include <shlobj.h>
 
 namespace trondel {
 
-namespace fs = std::filesystem;
 using namespace plataformadetail;
-
-namespace {
-
-std::string PastaConhecida(REFKNOWNFOLDERID pasta) {
-    wchar_t* texto = nullptr;
-    std::string r;
-    if (SUCCEEDED(SHGetKnownFolderPath(pasta, KF_FLAG_DEFAULT, nullptr, &texto)) && texto)
-        r = NormalizaCaminho(Utf8(texto, wcslen(texto)));
-    CoTaskMemFree(texto);
-    return r;
-}
-
-} // namespace
-
-// --- folders
-
-std::string ArquivoExecutavel() {
-    std::wstring nome(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, nome.data(), static_cast<DWORD>(nome.size()));
-        if (n == 0)
-            return {};
-        if (n < nome.size()) {
-            nome.resize(n);
-            return NormalizaCaminho(Utf8(nome));
-        }
-        nome.resize(nome.size() * 2);
-    }
-}
-
-std::string PastaPessoal() {
-    if (const auto perfil = VariavelAmbiente("USERPROFILE"); perfil && !perfil->empty())
-        return NormalizaCaminho(*perfil);
-    return PastaConhecida(FOLDERID_Profile);
-}
-
-std::string PastaConfiguracaoUsuario() {
-    std::string base = PastaConhecida(FOLDERID_RoamingAppData);
-    if (base.empty())
-        if (const auto appdata = VariavelAmbiente("APPDATA"))
-            base = NormalizaCaminho(*appdata);
-    if (base.empty())
-        base = TextoCaminho(fs::current_path());
-    return base + "/Trondel";
-}
-
-std::string PastaAreaDeTrabalho() {
-    const std::string desktop = PastaConhecida(FOLDERID_Desktop);
-    return desktop.empty() ? PastaPessoal() + "/Desktop" : desktop;
-}
-
-void CriaPastasPrivadas(const std::string& caminho) {
-    TAtributosPrivados privado(true);
-    fs::path ate;
-    for (const auto& parte : Caminho(caminho)) {
-        ate /= parte;
-        // A drive or a share is no folder to make; an existing folder keeps its ACL.
-        CreateDirectoryW(ate.c_str(), privado.Atributos());
-    }
-}
 
 // --- the process
 
