@@ -31,7 +31,12 @@ function(trondel_test name)
     return()
   endif()
   add_executable(test_${name} ${srcs})
-  target_link_libraries(test_${name} PRIVATE ${T_LIBS} trondel_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(test_${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # The shared helpers (database, stand-ins) are the Linux build's; the Windows one has the platform's
+  # tests alone.
+  if(TARGET trondel_testsupport)
+    target_link_libraries(test_${name} PRIVATE trondel_testsupport)
+  endif()
   target_compile_definitions(test_${name} PRIVATE
     TRONDEL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/fixtures"
     TRONDEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
