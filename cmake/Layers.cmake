@@ -1,8 +1,14 @@
 # trondel_layer(<name> [DEPS <layers/targets>...])
-# Builds src/<name>/*.cpp into the static library trondel_<name>.
+# Builds src/<name>/*.cpp into the static library trondel_<name>. Files ending in _windows.cpp build only
+# for Windows and those ending in _posix.cpp everywhere else (only src/plataforma has such files).
 function(trondel_layer name)
   cmake_parse_arguments(L "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(WIN32)
+    list(FILTER srcs EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER srcs EXCLUDE REGEX "_windows\\.cpp$")
+  endif()
   if(NOT srcs)  # a floor not built yet
     add_library(trondel_${name} INTERFACE)
     target_include_directories(trondel_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -25,7 +31,12 @@ function(trondel_test name)
     return()
   endif()
   add_executable(test_${name} ${srcs})
-  target_link_libraries(test_${name} PRIVATE ${T_LIBS} trondel_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(test_${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # The shared helpers (database, stand-ins) are the Linux build's; the Windows one has the platform's
+  # tests alone.
+  if(TARGET trondel_testsupport)
+    target_link_libraries(test_${name} PRIVATE trondel_testsupport)
+  endif()
   target_compile_definitions(test_${name} PRIVATE
     TRONDEL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/fixtures"
     TRONDEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

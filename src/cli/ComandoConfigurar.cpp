@@ -1,13 +1,10 @@
 #include "cli/ComandoConfigurar.h"
 
-#include <cstdlib>
-
-#include <termios.h>
-#include <unistd.h>
-
 #include "cli/Terminal.h"
 #include "framework/Exceptions.h"
 #include "mysql/SqlConnection.h"
+#include "plataforma/Processo.h"
+#include "plataforma/Terminal.h"
 #include "settings/ConnectionInfo.h"
 #include "settings/IniFile.h"
 
@@ -27,17 +24,8 @@ std::string Apara(const std::string& t) {
 
 // One line typed at the terminal without showing it.
 bool LeSemEco(std::istream& in, std::string& linha) {
-    termios antes{};
-    const bool terminal = tcgetattr(STDIN_FILENO, &antes) == 0;
-    if (terminal) {
-        termios sem = antes;
-        sem.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &sem);
-    }
-    const bool lida = static_cast<bool>(std::getline(in, linha));
-    if (terminal)
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &antes);
-    return lida;
+    const TEcoDesligado semEco;
+    return static_cast<bool>(std::getline(in, linha));
 }
 
 } // namespace
@@ -57,7 +45,7 @@ int ExecutaConfigurar(const TArgumentos& a, std::istream& in, std::ostream& out,
         return TConnectionInfo::HexDecode(ini.ReadString("connection", chave, ""));
     };
     // With the password on stdin, nothing else is read from there.
-    const bool pergunta = isatty(STDIN_FILENO) && !a.senhaStdin;
+    const bool pergunta = EhTerminal(EFluxo::Entrada) && !a.senhaStdin;
 
     try {
         auto valor = [&](const char* rotulo, const char* opcao, const std::optional<std::string>& dado,
@@ -91,8 +79,8 @@ int ExecutaConfigurar(const TArgumentos& a, std::istream& in, std::ostream& out,
             throw EFaltaValor("Porta inválida: " + porta + " (use um número de 1 a 65535).");
         login.porta = *numero;
 
-        if (const char* senha = std::getenv("TRONDEL_SENHA")) {
-            login.senha = senha;
+        if (const auto senha = VariavelAmbiente("TRONDEL_SENHA")) {
+            login.senha = *senha;
         } else if (a.senhaStdin) {
             if (!std::getline(in, login.senha))
                 throw EFaltaValor("--senha-stdin: a entrada padrão não trouxe a senha.");

@@ -8,8 +8,6 @@
 #include <set>
 #include <sstream>
 
-#include <unistd.h>
-
 #include "cli/ComandoConfigurar.h"
 #include "cli/ComandoSefaz.h"
 #include "cli/Terminal.h"
@@ -23,6 +21,8 @@
 #include "fiscal/ChaveNFe.h"
 #include "fiscal/FilialNFCe.h"
 #include "framework/TextHelpers.h"
+#include "plataforma/Caminhos.h"
+#include "plataforma/Terminal.h"
 #include "sefaz/ServicosNFCe.h"
 #include "settings/ConfigSistemaVEK.h"
 #include "settings/ConnectionInfo.h"
@@ -390,7 +390,7 @@ TArgumentos LeArgumentos(const std::vector<std::string>& args) {
         } else if (arg == "--mes-anterior") {
             mesAnterior = true;
         } else if (arg == "--destino") {
-            a.destino = valor();
+            a.destino = NormalizaCaminho(valor());
         } else if (arg == "--servidor") {
             a.servidor = valor();
         } else if (arg == "--porta") {
@@ -543,7 +543,7 @@ TResultadoFilial ExportaFilial(const TArgumentos& a, int filialId, SqlConnection
         if (vistas.insert(chave).second && pesquisa.DefineMarca(chave, true) == antes)
             err << "Chave fora da listagem: " << chave << std::endl;
     }
-    TFrenteTerminal frente(out, err, a.destino, isatty(STDERR_FILENO));
+    TFrenteTerminal frente(out, err, a.destino, EhTerminal(EFluxo::Erro));
     TExportacaoXml::Opcoes o;
     o.dataInicio = *LeData(a.filtros.dataInicio);
     o.dataFim = *LeData(a.filtros.dataFim);
@@ -613,7 +613,7 @@ int ExecutaLinhaComando(int argc, char** argv, std::ostream& out, std::ostream& 
         SetProgramDir(a.pasta);
     if (a.comando == "configurar")
         return ExecutaConfigurar(a, std::cin, out, err);
-    SetUserInteraction(std::make_shared<TInteracaoTerminal>(out, err, isatty(STDERR_FILENO)));
+    SetUserInteraction(std::make_shared<TInteracaoTerminal>(out, err, EhTerminal(EFluxo::Erro)));
     // The filters and the folders need no server: a problem is told before connecting, not after a
     // whole export.
     if (a.comando == "listar" || a.comando == "exportar") {
@@ -631,7 +631,8 @@ int ExecutaLinhaComando(int argc, char** argv, std::ostream& out, std::ostream& 
         std::error_code ec;
         for (const auto& problema :
              {ProblemaPastaGravavel(a.destino),
-              ProblemaPastaGravavel(std::filesystem::exists(trabalho, ec) ? trabalho : ProgramDir())}) {
+              ProblemaPastaGravavel(std::filesystem::exists(Caminho(trabalho), ec) ? trabalho
+                                                                                   : ProgramDir())}) {
             if (problema) {
                 err << *problema << std::endl;
                 return SaidaErro;
@@ -644,7 +645,7 @@ int ExecutaLinhaComando(int argc, char** argv, std::ostream& out, std::ostream& 
         TConnectionInfo::Instance();
     } catch (const std::exception& e) {
         std::error_code ec;
-        const bool existe = std::filesystem::exists(TConnectionInfo::ConfFileName(), ec);
+        const bool existe = std::filesystem::exists(Caminho(TConnectionInfo::ConfFileName()), ec);
         const std::string dir = a.pasta.empty() ? "" : "--dir '" + a.pasta + "' ";
         err << LinhasTerminal(e.what()) << "\n"
             << (existe ? "Grave-o de novo com: " : "Crie-o com: ") << "trondel-cli " << dir << "configurar"

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <thread>
 
-#include <unistd.h>
+#include "plataforma/Terminal.h"
 
 namespace trondel {
 
@@ -23,7 +23,7 @@ void TInteracaoTerminal::ShowMessage(const std::string&, const std::string& text
 bool TInteracaoTerminal::AskYesNo(const std::string&, const std::string& text, MessageIcon,
                                   bool yesIsDefault) {
     FErr << LinhasTerminal(text);
-    if (!isatty(STDIN_FILENO)) {
+    if (!EhTerminal(EFluxo::Entrada)) {
         FErr << " Não" << std::endl;
         return false;
     }

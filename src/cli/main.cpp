@@ -1,43 +1,31 @@
-#include <csignal>
-#include <cstdlib>
 #include <iostream>
-#include <thread>
-
-#include <pthread.h>
+#include <string>
+#include <vector>
 
 #include "cli/LinhaComando.h"
 #include "export/LimpezaInterrupcao.h"
 #include "fiscal/RegistroFiscal.h"
 #include "framework/EscritaIninterrupta.h"
+#include "plataforma/Processo.h"
+#include "plataforma/Terminal.h"
 #include "sefaz/RegistroSefaz.h"
 
-namespace {
-
-// Ctrl+C or a kill: the export's private folder and its temporary archive go before the process does.
-// The signals are taken by one thread of ours (blocked everywhere else, since threads inherit the mask),
-// which may then do what a signal handler may not. A document's cancellation being recorded is let
-// finish first: the back office's tables have no transactions to undo half of it.
-void TrataInterrupcoes() {
-    sigset_t sinais;
-    sigemptyset(&sinais);
-    sigaddset(&sinais, SIGINT);
-    sigaddset(&sinais, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
-    std::thread([sinais] {
-        int sinal = 0;
-        while (sigwait(&sinais, &sinal) != 0)
-            ;
+int main(int argc, char** argv) {
+    // Ctrl+C or a kill: the export's private folder and its temporary archive go before the process does.
+    // Taken by a thread, which may do what a signal handler may not. A document's cancellation being
+    // recorded is let finish first: the back office's tables have no transactions to undo half of it.
+    trondel::TrataInterrupcoes([] {
         trondel::AguardaEscritasEEncerra();
         trondel::LimpaRegistrados();
-        std::_Exit(128 + sinal);
-    }).detach();
-}
-
-} // namespace
-
-int main(int argc, char** argv) {
-    TrataInterrupcoes();
+    });
+    trondel::PreparaTerminal();
     trondel::RegistrarEntidadesFiscais();
     trondel::RegistrarEntidadesSefaz();
-    return trondel::ExecutaLinhaComando(argc, argv, std::cout, std::cerr);
+    std::vector<std::string> args = trondel::ArgumentosUtf8(argc, argv);
+    std::vector<char*> ponteiros;
+    for (auto& arg : args)
+        ponteiros.push_back(arg.data());
+    ponteiros.push_back(nullptr);
+    return trondel::ExecutaLinhaComando(static_cast<int>(args.size()), ponteiros.data(), std::cout,
+                                        std::cerr);
 }

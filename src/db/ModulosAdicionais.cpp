@@ -1,12 +1,12 @@
 #include "db/ModulosAdicionais.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <memory>
 
 #include "framework/TextHelpers.h"
 #include "framework/UserInteraction.h"
+#include "plataforma/Caminhos.h"
+#include "plataforma/Pastas.h"
 
 namespace trondel {
 
@@ -80,14 +80,10 @@ int ModoExecucao() {
 }
 
 std::string NomePrograma() {
-    std::filesystem::path path;
-    if (!Argumentos().empty() && !Argumentos()[0].empty()) {
-        path = Argumentos()[0];
-    } else {
-        std::error_code ec;
-        path = std::filesystem::read_symlink("/proc/self/exe", ec);
-    }
-    return LowerCase(path.stem().string());
+    const bool temArgumento = !Argumentos().empty() && !Argumentos()[0].empty();
+    const std::filesystem::path path =
+        Caminho(temArgumento ? NormalizaCaminho(Argumentos()[0]) : ArquivoExecutavel());
+    return LowerCase(TextoCaminho(path.stem()));
 }
 
 bool ConectarModulo(TdmGerente& module) {

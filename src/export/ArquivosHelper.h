@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "plataforma/Arquivos.h"
+
 namespace trondel {
 
 // Full paths of the files (not folders, not hidden) in folder matching mask, each followed by
@@ -30,14 +32,14 @@ public:
     TArquivoTemporario& operator=(const TArquivoTemporario&) = delete;
 
     const std::string& Caminho() const { return FCaminho; }
-    int Fd() const { return FFd; }
+    TArquivo& Arquivo() { return FArquivo; }
     // Throws std::runtime_error with the system's text, also when another run replaced the
     // destination meanwhile.
     void Publica();
 
 private:
     std::string FDestino, FCaminho;
-    int FFd = -1;
+    TArquivo FArquivo;
     bool FPublicado = false;
 };
 

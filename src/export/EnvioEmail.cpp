@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,9 @@
 
 #include "fiscal/CifraTexto.h"
 #include "framework/TextHelpers.h"
+#include "plataforma/Arquivos.h"
+#include "plataforma/Caminhos.h"
+#include "plataforma/Relogio.h"
 #include "sefaz/ClienteSoap.h"
 #include "settings/ConfigSistemaVEK.h"
 
@@ -143,9 +147,8 @@ std::string DataRfc5322(std::time_t agora) {
     static const char* const dias[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* const meses[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::tm t{};
-    localtime_r(&agora, &t);
-    const long minutos = t.tm_gmtoff / 60;
+    const std::tm t = HoraLocal(agora);
+    const long minutos = DeslocamentoUtc(agora) / 60;
     const long m = minutos < 0 ? -minutos : minutos;
     char texto[64];
     std::snprintf(texto, sizeof texto, "%s, %02d %s %04d %02d:%02d:%02d %c%02ld%02ld", dias[t.tm_wday],
@@ -254,6 +257,24 @@ std::string ErroEnvio(CURLcode codigo, const std::string& detalhe, const std::st
     }
 }
 
+size_t LeAnexo(char* destino, size_t tamanho, size_t n, void* arquivo) {
+    auto* f = static_cast<std::FILE*>(arquivo);
+    const size_t lidos = std::fread(destino, tamanho, n, f);
+    return lidos == 0 && std::ferror(f) ? CURL_READFUNC_ABORT : lidos;
+}
+
+int PosicionaAnexo(void* arquivo, curl_off_t deslocamento, int origem) {
+    if (deslocamento < 0 || deslocamento > std::numeric_limits<long>::max())
+        return CURL_SEEKFUNC_CANTSEEK;
+    return std::fseek(static_cast<std::FILE*>(arquivo), static_cast<long>(deslocamento), origem) == 0
+               ? CURL_SEEKFUNC_OK
+               : CURL_SEEKFUNC_FAIL;
+}
+
+void FechaAnexo(void* arquivo) {
+    std::fclose(static_cast<std::FILE*>(arquivo));
+}
+
 struct LiberaCurl {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
@@ -332,14 +353,14 @@ TResultadoEnvio EnviaParaContador(const TContatoFilial& filial, const TEnvioCont
                                   const TConfigEmail& config) {
     ConfereFilial(filial);
     std::error_code ec;
-    const fs::path arquivo(envio.arquivo);
+    const fs::path arquivo = Caminho(envio.arquivo);
     if (envio.arquivo.empty() || !fs::is_regular_file(arquivo, ec))
         throw EEnvioEmail("O arquivo " + envio.arquivo + " não existe; o e-mail não foi enviado.");
     const uint64_t tamanho = fs::file_size(arquivo, ec);
     if (ec)
         throw EEnvioEmail("Não foi possível ler o arquivo " + envio.arquivo + ": " + ec.message() +
                           "; o e-mail não foi enviado.");
-    const std::string nomeArquivo = arquivo.filename().string();
+    const std::string nomeArquivo = TextoCaminho(arquivo.filename());
     const bool anexa = tamanho <= config.limiteBytes;
 
     const std::string senha = Senha(filial, config);
@@ -399,11 +420,17 @@ TResultadoEnvio EnviaParaContador(const TContatoFilial& filial, const TEnvioCont
     curl_mime_encoder(texto, "quoted-printable");
     if (anexa) {
         curl_mimepart* anexo = curl_mime_addpart(mime.get());
-        // read while it is sent, never whole in memory
-        if (curl_mime_filedata(anexo, envio.arquivo.c_str()) != CURLE_OK)
+        // Read while it is sent, never whole in memory; opened here, as curl would open a name in the
+        // ANSI code page on Windows. The part closes it.
+        std::FILE* dados = AbreArquivoC(envio.arquivo, "rb");
+        if (!dados || curl_mime_data_cb(anexo, static_cast<curl_off_t>(tamanho), LeAnexo, PosicionaAnexo,
+                                        FechaAnexo, dados) != CURLE_OK) {
+            if (dados)
+                std::fclose(dados);
             throw EEnvioEmail("Não foi possível ler o arquivo " + envio.arquivo +
                               "; o e-mail não foi enviado.");
-        curl_mime_filename(anexo, nullptr); // the name goes in our own Content-Disposition
+        }
+        // The name goes in our own Content-Disposition.
         curl_mime_type(anexo, "application/zip");
         curl_mime_encoder(anexo, "base64");
         Lista disposicao;

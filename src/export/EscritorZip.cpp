@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -9,11 +10,13 @@
 #include <stdexcept>
 #include <system_error>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <libdeflate.h>
 #include <zlib.h>
+
+#include "plataforma/Arquivos.h"
+#include "plataforma/Caminhos.h"
+#include "plataforma/Pastas.h"
+#include "plataforma/Relogio.h"
 
 namespace trondel {
 
@@ -38,8 +41,7 @@ void Poe64(std::string& s, uint64_t v) {
 
 // MS-DOS date and time of a local time; before 1980 the format cannot say, so 1980-01-01.
 void HoraDos(std::time_t t, uint16_t& hora, uint16_t& data) {
-    std::tm tm{};
-    localtime_r(&t, &tm);
+    const std::tm tm = HoraLocal(t);
     if (tm.tm_year < 80) {
         hora = 0;
         data = (1 << 5) | 1;
@@ -76,11 +78,11 @@ TDadosComprimidos TCompressor::Comprime(std::string_view dados) {
 }
 
 TEscritorZip::TEscritorZip(const std::string& caminho) : FCaminho(caminho) {
-    FArquivo = std::fopen(caminho.c_str(), "wb");
+    FArquivo = AbreArquivoC(caminho, "wb");
     if (!FArquivo)
         throw std::runtime_error("Não foi possível criar \"" + caminho + "\": " + std::strerror(errno));
     std::setvbuf(FArquivo, nullptr, _IOFBF, 1 << 20);
-    FCentral = std::tmpfile();
+    FCentral = AbreTemporarioAnonimo();
     if (!FCentral) {
         std::fclose(FArquivo);
         throw std::runtime_error(std::string("Não foi possível criar um arquivo temporário: ") +
@@ -167,7 +169,7 @@ TEntradaDiferida::TEntradaDiferida(const std::string& spool) : FSpool(spool) {
         delete FZ;
         throw std::runtime_error("Falha ao iniciar a compressão de " + spool);
     }
-    FArquivo = std::fopen(spool.c_str(), "w+b");
+    FArquivo = AbreArquivoC(spool, "w+b");
     if (!FArquivo) {
         const int erro = errno;
         deflateEnd(FZ);
@@ -441,18 +443,35 @@ void TCompactadorParalelo::Trabalha() {
     }
 }
 
+namespace {
+
+// The time of the last change, in seconds; now when it cannot be read.
+std::time_t Modificado(const fs::path& p) {
+    std::error_code ec;
+    const auto t = fs::last_write_time(p, ec);
+    if (ec)
+        return std::time(nullptr);
+    const auto s = std::chrono::floor<std::chrono::seconds>(std::chrono::file_clock::to_sys(t));
+    return std::chrono::system_clock::to_time_t(s);
+}
+
+} // namespace
+
 void CompactaPastaZip(const std::string& pasta, const std::string& arquivo) {
-    const fs::path raiz(pasta);
-    const fs::path alvo = fs::absolute(arquivo).lexically_normal();
+    const fs::path raiz = Caminho(pasta);
+    const fs::path alvo = fs::absolute(Caminho(arquivo)).lexically_normal();
     const std::string temporario = arquivo + ".parcial";
     std::vector<fs::path> itens;
     for (auto it = fs::recursive_directory_iterator(raiz); it != fs::recursive_directory_iterator(); ++it) {
         const fs::path p = it->path();
         const fs::path abs = fs::absolute(p).lexically_normal();
-        if (abs == alvo || abs == fs::absolute(temporario).lexically_normal())
+        if (abs == alvo || abs == fs::absolute(Caminho(temporario)).lexically_normal())
             continue;
-        if (it->is_symlink()) // never follow links out of the folder
+        // Never follow links out of the folder (on Windows the library sees a junction as a folder).
+        if (it->is_symlink() || (it->is_directory() && !EhPastaSemLink(TextoCaminho(p)))) {
+            it.disable_recursion_pending();
             continue;
+        }
         if (it->is_directory() || it->is_regular_file())
             itens.push_back(p);
     }
@@ -461,24 +480,23 @@ void CompactaPastaZip(const std::string& pasta, const std::string& arquivo) {
         TEscritorZip zip(temporario);
         TCompressor compressor;
         for (const auto& p : itens) {
-            const std::string nome = p.lexically_relative(raiz).generic_string();
-            struct stat st {};
-            const std::time_t t = ::lstat(p.c_str(), &st) == 0 ? st.st_mtime : std::time(nullptr);
+            const std::string nome = TextoCaminho(p.lexically_relative(raiz));
+            const std::time_t t = Modificado(p);
             if (fs::is_directory(p)) {
                 zip.AdicionaPasta(nome + "/", t);
                 continue;
             }
             std::ifstream in(p, std::ios::binary);
             if (!in)
-                throw std::runtime_error("Não foi possível ler \"" + p.string() + "\"");
+                throw std::runtime_error("Não foi possível ler \"" + TextoCaminho(p) + "\"");
             const std::string dados((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             zip.Adiciona(nome, compressor.Comprime(dados), t);
         }
         zip.Fecha();
-        fs::rename(temporario, arquivo);
+        SubstituiAtomico(temporario, arquivo);
     } catch (...) {
         std::error_code ec;
-        fs::remove(temporario, ec);
+        fs::remove(Caminho(temporario), ec);
         throw;
     }
 }

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <system_error>
-#include <fstream>
 #include <set>
 #include <stdexcept>
 
@@ -19,6 +17,7 @@
 #include "export/PosCancelamentoPendente.h"
 #include "framework/UserInteraction.h"
 #include "mysql/SqlDataSet.h"
+#include "plataforma/Pastas.h"
 #include "settings/ConfigSistemaVEK.h"
 #include "settings/ProgramDir.h"
 
@@ -342,21 +341,7 @@ void IFrenteExportacao::InformaAchados(const std::vector<TProblemaRelatorio>& ac
 }
 
 std::string IFrenteExportacao::PastaDesktop() {
-    // XDG user directories; the usual fallback is ~/Desktop.
-    const char* home = std::getenv("HOME");
-    const std::string casa = home ? home : "";
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::ifstream dirs((config && *config ? std::string(config) : casa + "/.config") + "/user-dirs.dirs");
-    for (std::string linha; std::getline(dirs, linha);) {
-        const std::string chave = "XDG_DESKTOP_DIR=\"";
-        if (linha.rfind(chave, 0) != 0 || linha.back() != '"')
-            continue;
-        std::string valor = linha.substr(chave.size(), linha.size() - chave.size() - 1);
-        if (valor.rfind("$HOME", 0) == 0)
-            valor = casa + valor.substr(5);
-        return valor;
-    }
-    return casa + "/Desktop";
+    return PastaAreaDeTrabalho();
 }
 
 int EsperaCancelamentoMs() {

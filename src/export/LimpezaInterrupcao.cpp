@@ -4,6 +4,8 @@
 #include <mutex>
 #include <set>
 
+#include "plataforma/Caminhos.h"
+
 namespace trondel {
 
 namespace {
@@ -36,7 +38,7 @@ void LimpaRegistrados() {
         // Workers may still be adding files while the folder goes: try a few times.
         for (int tentativa = 0; tentativa < 5; ++tentativa) {
             std::error_code ec;
-            std::filesystem::remove_all(caminho, ec);
+            std::filesystem::remove_all(Caminho(caminho), ec);
             if (!ec)
                 break;
         }

@@ -1,17 +1,14 @@
 #include "fiscal/CopiaCancelamento.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <cctype>
 #include <filesystem>
-#include <vector>
+#include <system_error>
 
 #include "db/DmGerente.h"
 #include "fiscal/NotaFiscalExIntf.h"
 #include "framework/Exceptions.h"
+#include "plataforma/Arquivos.h"
+#include "plataforma/Caminhos.h"
 #include "settings/CaminhoWindows.h"
 #include "settings/ConfigSistemaVEK.h"
 
@@ -21,7 +18,7 @@ namespace {
 
 bool PastaExiste(const std::string& caminhoWindows) {
     std::error_code erro;
-    return std::filesystem::is_directory(ConverteCaminhoWindows(caminhoWindows), erro);
+    return std::filesystem::is_directory(Caminho(ConverteCaminhoWindows(caminhoWindows)), erro);
 }
 
 // One folder whose parent must exist, as the Windows call that made it did.
@@ -31,7 +28,8 @@ bool CriarUmNivel(const std::string& caminhoWindows) {
         return false;
     if (PastaExiste(caminhoWindows))
         return true;
-    return mkdir(ConverteCaminhoWindows(caminhoWindows).c_str(), 0777) == 0;
+    std::error_code erro;
+    return std::filesystem::create_directory(Caminho(ConverteCaminhoWindows(caminhoWindows)), erro);
 }
 
 void AcrescentarNivel(std::string& prefixo, const std::string& nivel) {
@@ -80,10 +78,6 @@ std::string LinhasCrLf(const std::string& xml) {
     return saida;
 }
 
-[[noreturn]] void FalhaGravacao(const std::string& arquivo, int erro) {
-    throw Exception("Não foi possível gravar " + arquivo + ": " + std::strerror(erro));
-}
-
 } // namespace
 
 bool CriarDiretorio(const std::string& Path) {
@@ -101,7 +95,7 @@ bool CriarDiretorio(const std::string& Path) {
     if (prefixo.size() >= 3 && prefixo.compare(prefixo.size() - 2, 2, ":\\") == 0) {
         // A drive always exists on Windows; here it is a folder that may still be missing.
         std::error_code erro;
-        std::filesystem::create_directories(ConverteCaminhoWindows(prefixo), erro);
+        std::filesystem::create_directories(Caminho(ConverteCaminhoWindows(prefixo)), erro);
     }
     for (size_t barra = resto.find('\\'); barra != std::string::npos; barra = resto.find('\\')) {
         AcrescentarNivel(prefixo, resto.substr(0, barra));
@@ -171,37 +165,10 @@ void TNotaFiscalExHelper::SalvarCopiaCancelamento(const INotaFiscalExPtr& NotaFi
 }
 
 void GravarCopiaXml(const std::string& Arquivo, const std::string& Xml) {
-    const std::filesystem::path destino = ConverteCaminhoWindows(Arquivo);
-    std::string modelo = (destino.parent_path() / ("." + destino.filename().string() + ".XXXXXX")).string();
-    std::vector<char> nome(modelo.begin(), modelo.end());
-    nome.push_back('\0');
-    const int fd = mkstemp(nome.data());
-    if (fd < 0)
-        FalhaGravacao(Arquivo, errno);
-    const std::string temporario(nome.data());
-    const std::string dados = LinhasCrLf(Xml);
-    int erro = 0;
-    // mkstemp makes the file private; the copy is an ordinary file of the folder.
-    const mode_t mascara = umask(0);
-    umask(mascara);
-    if (fchmod(fd, 0666 & ~mascara) != 0)
-        erro = errno;
-    for (size_t escrito = 0; erro == 0 && escrito < dados.size();) {
-        const ssize_t n = write(fd, dados.data() + escrito, dados.size() - escrito);
-        if (n < 0 && errno != EINTR)
-            erro = errno;
-        else if (n > 0)
-            escrito += static_cast<size_t>(n);
-    }
-    if (erro == 0 && fsync(fd) != 0)
-        erro = errno;
-    if (close(fd) != 0 && erro == 0)
-        erro = errno;
-    if (erro == 0 && rename(temporario.c_str(), destino.c_str()) != 0)
-        erro = errno;
-    if (erro != 0) {
-        unlink(temporario.c_str());
-        FalhaGravacao(Arquivo, erro);
+    try {
+        GravaAtomico(ConverteCaminhoWindows(Arquivo), LinhasCrLf(Xml), EModoArquivo::Comum);
+    } catch (const std::system_error& e) {
+        throw Exception("Não foi possível gravar " + Arquivo + ": " + e.code().message());
     }
 }
 

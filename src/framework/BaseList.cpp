@@ -1,12 +1,12 @@
 #include "framework/BaseList.h"
 
-#include <cstdio>
-#include <fstream>
+#include <system_error>
 
 #include "framework/Exceptions.h"
 #include "framework/Factory.h"
 #include "framework/TextHelpers.h"
 #include "framework/XmlForm.h"
+#include "plataforma/Arquivos.h"
 
 namespace trondel {
 
@@ -131,20 +131,10 @@ void TBaseList::AddAll(const std::shared_ptr<IBaseList>& Source) {
 }
 
 void TBaseList::SaveToFile(const std::string& FileName) const {
-    const std::string temporary = FileName + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            throw Exception("Não foi possível criar o arquivo \"" + FileName + "\"");
-        out << ToXML(true) << "\r\n";
-        out.close();
-        if (!out) {
-            std::remove(temporary.c_str());
-            throw Exception("Não foi possível gravar o arquivo \"" + FileName + "\"");
-        }
-    }
-    if (std::rename(temporary.c_str(), FileName.c_str()) != 0) {
-        std::remove(temporary.c_str());
+    // A new file in one step: a failure or a reader never meets half a list.
+    try {
+        GravaAtomico(FileName, ToXML(true) + "\r\n", EModoArquivo::Comum);
+    } catch (const std::system_error&) {
         throw Exception("Não foi possível gravar o arquivo \"" + FileName + "\"");
     }
 }

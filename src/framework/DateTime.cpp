@@ -1,10 +1,12 @@
 #include "framework/DateTime.h"
 
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <sys/time.h>
+
+#include "plataforma/Relogio.h"
 
 namespace trondel {
 
@@ -110,11 +112,10 @@ bool TDateTime::TryEncodeDateTime(int year, int month, int day, int hour, int mi
 }
 
 TDateTime TDateTime::Now() {
-    timeval tv{};
-    gettimeofday(&tv, nullptr);
-    std::tm t{};
-    localtime_r(&tv.tv_sec, &t);
-    return FromTm(t, static_cast<int>(tv.tv_usec / 1000));
+    using namespace std::chrono;
+    const auto agora = time_point_cast<milliseconds>(system_clock::now());
+    const auto segundos = floor<seconds>(agora);
+    return FromTm(HoraLocal(system_clock::to_time_t(segundos)), static_cast<int>((agora - segundos).count()));
 }
 
 TDateTime TDateTime::Today() {
@@ -128,10 +129,7 @@ TDateTime TDateTime::FromUnixSeconds(double secondsUtc) {
         whole += 1;
         ms -= 1000;
     }
-    std::time_t tt = static_cast<std::time_t>(whole);
-    std::tm t{};
-    localtime_r(&tt, &t);
-    return FromTm(t, ms);
+    return FromTm(HoraLocal(static_cast<std::time_t>(whole)), ms);
 }
 
 TDateTime::Parts TDateTime::Decode() const {
@@ -252,9 +250,10 @@ int TDateTime::UtcOffsetMinutes() const {
     t.tm_min = p.minute;
     t.tm_sec = p.second;
     t.tm_isdst = -1;
-    if (mktime(&t) == static_cast<std::time_t>(-1))
+    const std::time_t instante = mktime(&t);
+    if (instante == static_cast<std::time_t>(-1))
         return 0;
-    return static_cast<int>(t.tm_gmtoff / 60);
+    return static_cast<int>(DeslocamentoUtc(instante) / 60);
 }
 
 } // namespace trondel

@@ -1,16 +1,11 @@
 #include "framework/DateTimeUTC.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <memory>
-#include <netdb.h>
-#include <poll.h>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "framework/TextHelpers.h"
+#include "plataforma/Rede.h"
 
 namespace trondel {
 
@@ -48,31 +43,16 @@ double GetTimestamp(const unsigned char* p) {
     return seconds - NtpToUnix;
 }
 
-class Socket {
-public:
-    explicit Socket(int fd) : FFd(fd) {}
-    ~Socket() {
-        if (FFd >= 0)
-            close(FFd);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int Fd() const { return FFd; }
-
-private:
-    int FFd;
-};
-
 // One request and its answer; 0 when the time-out passes or the reply fails the checks.
-double AskOnce(int fd, int timeoutMs) {
+double AskOnce(TSocketUdp& sock, int timeoutMs) {
     unsigned char request[PacketSize] = {};
     request[0] = (0 << 6) | (4 << 3) | 3; // no leap warning, version 4, client
     const double sentAt = UnixNow();
     PutTimestamp(request + 40, sentAt);
-    if (send(fd, request, sizeof request, 0) < 0) {
-        if (errno == ECONNREFUSED)
+    if (const std::error_code e = sock.Envia(request, sizeof request)) {
+        if (e == std::errc::connection_refused)
             return 0;
-        throw std::runtime_error(std::string("Falha ao enviar a consulta SNTP: ") + std::strerror(errno));
+        throw std::runtime_error("Falha ao enviar a consulta SNTP: " + e.message());
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
@@ -80,27 +60,23 @@ double AskOnce(int fd, int timeoutMs) {
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return 0;
-        pollfd pfd{fd, POLLIN, 0};
-        const int ready = poll(&pfd, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return 0;
         unsigned char reply[PacketSize * 2];
-        const ssize_t got = recv(fd, reply, sizeof reply, 0);
+        size_t got = 0;
+        const std::error_code e = sock.Recebe(reply, sizeof reply, static_cast<int>(left.count()), got);
         const double receivedAt = UnixNow();
-        if (got < 0) {
-            if (errno == ECONNREFUSED || errno == EINTR || errno == EAGAIN)
-                continue; // nobody listens there (yet): wait out the time-out like a silent server
-            throw std::runtime_error(std::string("Falha ao receber a resposta SNTP: ") +
-                                     std::strerror(errno));
-        }
+        if (e == std::errc::timed_out)
+            return 0;
+        // Nobody listens there (yet): wait out the time-out like a silent server.
+        if (e == std::errc::connection_refused || e == std::errc::interrupted ||
+            e == std::errc::resource_unavailable_try_again)
+            continue;
+        if (e)
+            throw std::runtime_error("Falha ao receber a resposta SNTP: " + e.message());
         // A stale or forged datagram does not echo our transmit time; an unsynchronised or
         // kiss-o'-death server is no answer.
         const int leap = reply[0] >> 6, mode = reply[0] & 7, stratum = reply[1];
-        if (got < static_cast<ssize_t>(PacketSize) || std::memcmp(reply + 24, request + 40, 8) != 0 ||
-            (mode != 4 && mode != 5) || leap == 3 || stratum == 0 || stratum > 15 ||
-            (Word(reply + 40) == 0 && Word(reply + 44) == 0))
+        if (got < PacketSize || std::memcmp(reply + 24, request + 40, 8) != 0 || (mode != 4 && mode != 5) ||
+            leap == 3 || stratum == 0 || stratum > 15 || (Word(reply + 40) == 0 && Word(reply + 44) == 0))
             continue;
         const double serverReceived = GetTimestamp(reply + 32);
         const double serverSent = GetTimestamp(reply + 40);
@@ -112,27 +88,19 @@ double AskOnce(int fd, int timeoutMs) {
 } // namespace
 
 TDateTime TDateTimeUTC::ConsultarNTP(const std::string& Host, int Porta, int TimeoutMs, int Tentativas) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    const std::string port = std::to_string(Porta);
-    const int rc = getaddrinfo(Host.c_str(), port.c_str(), &hints, &found);
-    if (rc != 0 || !found)
-        throw std::runtime_error("Servidor de hora \"" + Host + "\" não encontrado: " + gai_strerror(rc));
-    std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> guard(found, &freeaddrinfo);
-
-    Socket sock(socket(found->ai_family, found->ai_socktype, found->ai_protocol));
-    if (sock.Fd() < 0)
-        throw std::runtime_error(std::string("Falha ao abrir o socket SNTP: ") + std::strerror(errno));
+    TSocketUdp sock;
+    std::string erro;
+    if (!sock.Resolve(Host, Porta, erro))
+        throw std::runtime_error("Servidor de hora \"" + Host + "\" não encontrado: " + erro);
+    if (const std::error_code e = sock.Abre())
+        throw std::runtime_error("Falha ao abrir o socket SNTP: " + e.message());
     // A connected socket only hears the server it asked.
-    if (connect(sock.Fd(), found->ai_addr, found->ai_addrlen) != 0)
-        throw std::runtime_error("Falha ao contatar o servidor de hora \"" + Host +
-                                 "\": " + std::strerror(errno));
+    if (const std::error_code e = sock.Conecta())
+        throw std::runtime_error("Falha ao contatar o servidor de hora \"" + Host + "\": " + e.message());
 
     double answer = 0;
     for (int i = 0; i < Tentativas && answer == 0; ++i)
-        answer = AskOnce(sock.Fd(), TimeoutMs);
+        answer = AskOnce(sock, TimeoutMs);
     return answer == 0 ? TDateTime() : TDateTime::FromUnixSeconds(answer);
 }
 

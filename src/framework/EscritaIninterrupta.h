@@ -2,7 +2,7 @@
 
 namespace trondel {
 
-// Writes that belong together (one document's cancellation and its follow-ups): a SIGINT/SIGTERM taken
+// Writes that belong together (one document's cancellation and its follow-ups): an interruption taken
 // meanwhile waits for them to end. The guard nests; only the outermost one counts.
 class TEscritaIninterrupta {
 public:
@@ -12,7 +12,7 @@ public:
     TEscritaIninterrupta& operator=(const TEscritaIninterrupta&) = delete;
 };
 
-// Called by whoever takes the signal, before it ends the process: returns once no guarded writes are
+// Called by whoever takes the interruption, before it ends the process: returns once no guarded writes are
 // running, and from then on a new guard never starts (its thread waits for the process to end).
 void AguardaEscritasEEncerra();
 

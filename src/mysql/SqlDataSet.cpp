@@ -1,15 +1,30 @@
 #include "mysql/SqlDataSet.h"
 
-#include <strings.h>
-
 #include "mysql/SqlConnection.h"
 
 namespace trondel {
 
+namespace {
+
+// Column names are ASCII; compared without a copy, as it happens for every field asked by name.
+bool MesmoNome(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int SqlRowSource::ColumnIndex(const std::string& name) const {
     const auto& cols = Columns();
     for (size_t i = 0; i < cols.size(); ++i)
-        if (cols[i].name.size() == name.size() && strcasecmp(cols[i].name.c_str(), name.c_str()) == 0)
+        if (MesmoNome(cols[i].name, name))
             return static_cast<int>(i);
     return -1;
 }

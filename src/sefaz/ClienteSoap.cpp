@@ -12,7 +12,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include <cerrno>
 #include <cctype>
 
 #include <curl/curl.h>
@@ -27,6 +26,9 @@
 #include "sefaz/ComponenteInterno.h"
 #include "sefaz/Enderecos.h"
 #include "framework/TextHelpers.h"
+#include "plataforma/Caminhos.h"
+#include "plataforma/Processo.h"
+#include "plataforma/Rede.h"
 #include "settings/ConfigSistemaVEK.h"
 
 namespace trondel {
@@ -377,15 +379,15 @@ void IniciaCurl() {
 }
 
 std::string LerTudo(const std::string& caminho, bool& ok) {
-    std::ifstream in(caminho, std::ios::binary);
+    std::ifstream in(Caminho(caminho), std::ios::binary);
     std::ostringstream texto;
     ok = in && (texto << in.rdbuf());
     return ok ? texto.str() : std::string();
 }
 
 std::string ArquivoCaSistema() {
-    if (const char* env = std::getenv(X509_get_default_cert_file_env()); env && *env)
-        return env;
+    if (const auto env = VariavelAmbiente(X509_get_default_cert_file_env()); env && !env->empty())
+        return *env;
     return X509_get_default_cert_file();
 }
 
@@ -515,7 +517,7 @@ std::string ErroTransporte(CURLcode codigo, int erroSistema, const std::string& 
     case CURLE_COULDNT_RESOLVE_PROXY:
         return "Endereço do proxy não encontrado" + onde + mais;
     case CURLE_COULDNT_CONNECT:
-        if (erroSistema == ECONNREFUSED)
+        if (ConexaoRecusada(erroSistema))
             return "Não foi possível conectar à SEFAZ: conexão recusada por " + hostPorta + onde;
         return "Não foi possível conectar à SEFAZ em " + hostPorta + onde + mais;
     case CURLE_PEER_FAILED_VERIFICATION:
@@ -558,7 +560,8 @@ void CarregaProvedoresOpenSSL() {
 
 std::string CadeiaConfiavel(const std::string& cadeiaCa, const std::string& ajuste) {
     bool ok = false;
-    std::string pem = LerTudo(ArquivoCaSistema(), ok);
+    const auto loja = CertificadosRaizSistema();
+    std::string pem = loja ? *loja : LerTudo(ArquivoCaSistema(), ok);
     if (!pem.empty() && pem.back() != '\n')
         pem += '\n';
     if (!cadeiaCa.empty()) {

@@ -14,6 +14,8 @@
 #include <openssl/x509.h>
 #include <pugixml.hpp>
 
+#include "plataforma/Caminhos.h"
+#include "plataforma/Relogio.h"
 #include "sefaz/ClienteSoap.h"
 #include "sefaz/ComponenteInterno.h"
 #include "sefaz/Enderecos.h"
@@ -58,7 +60,7 @@ bool DecodificaBase64(const std::string& texto, std::string& bytes) {
 }
 
 std::string LerArquivo(const std::string& caminho, bool& ok) {
-    std::ifstream in(caminho, std::ios::binary);
+    std::ifstream in(Caminho(caminho), std::ios::binary);
     std::ostringstream texto;
     ok = in && (texto << in.rdbuf());
     return ok ? texto.str() : std::string();
@@ -139,13 +141,12 @@ bool Instante(const ASN1_TIME* t, std::time_t& instante) {
     std::tm tm{};
     if (!t || ASN1_TIME_to_tm(t, &tm) != 1)
         return false;
-    instante = timegm(&tm);
+    instante = InstanteUtc(tm);
     return true;
 }
 
 std::string DataHoraLocal(std::time_t instante) {
-    std::tm local{};
-    localtime_r(&instante, &local);
+    const std::tm local = HoraLocal(instante);
     char texto[32];
     std::strftime(texto, sizeof texto, "%d/%m/%Y %H:%M:%S", &local);
     return texto;
@@ -279,9 +280,9 @@ public:
         }
         std::vector<std::filesystem::path> candidatos;
         std::error_code erro;
-        for (std::filesystem::directory_iterator it(pasta, erro), fim; !erro && it != fim;
+        for (std::filesystem::directory_iterator it(Caminho(pasta), erro), fim; !erro && it != fim;
              it.increment(erro)) {
-            std::string ext = it->path().extension().string();
+            std::string ext = TextoCaminho(it->path().extension());
             std::transform(ext.begin(), ext.end(), ext.begin(),
                            [](unsigned char c) { return std::tolower(c); });
             if ((ext == ".pfx" || ext == ".p12") && it->is_regular_file())
@@ -296,14 +297,14 @@ public:
         for (const auto& caminho : candidatos) {
             bool ok = false;
             TCertificadoCliente c;
-            c.Senha = SenhaAoLado(caminho.string(), ok);
+            c.Senha = SenhaAoLado(TextoCaminho(caminho), ok);
             if (!ok)
                 continue;
-            c.Pkcs12 = LerArquivo(caminho.string(), ok);
+            c.Pkcs12 = LerArquivo(TextoCaminho(caminho), ok);
             Pkcs12Aberto aberto;
             if (ok && AbrePkcs12(c, aberto)) {
-                Certificado = "ARQUIVO|" + caminho.string();
-                Msg = "Certificado " + caminho.filename().string() + " selecionado";
+                Certificado = "ARQUIVO|" + TextoCaminho(caminho);
+                Msg = "Certificado " + TextoCaminho(caminho.filename()) + " selecionado";
                 return 0;
             }
         }

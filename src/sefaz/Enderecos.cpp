@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "framework/TextHelpers.h"
+#include "plataforma/Caminhos.h"
 #include "sefaz/ComponenteFiscal.h"
 #include "settings/ConfigSistemaVEK.h"
 
@@ -19,7 +20,7 @@ bool Igual(const TEnderecoSefaz& e, const std::string& autorizador, const std::s
 }
 
 std::string LerArquivo(const std::string& caminho) {
-    std::ifstream in(caminho, std::ios::binary);
+    std::ifstream in(Caminho(caminho), std::ios::binary);
     if (!in)
         throw EComponenteFiscal("Não foi possível ler o arquivo de endereços da SEFAZ " + caminho +
                                 " ([sefaz] enderecos em sistema_vek.ini)");

@@ -1,17 +1,12 @@
 #include "sefaz/LimiteConsultas.h"
 
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
+#include "plataforma/Arquivos.h"
 #include "settings/ProgramDir.h"
 
 namespace trondel {
@@ -50,29 +45,24 @@ class TRegistroTravado {
 public:
     TRegistroTravado() {
         const std::string caminho = TLimiteConsultas::CaminhoRegistro();
-        FFd = ::open(caminho.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (FFd < 0)
-            Erro(caminho);
-        while (::flock(FFd, LOCK_EX) != 0)
-            if (errno != EINTR)
-                Erro(caminho);
+        try {
+            FArquivo = TArquivo::Abre(caminho, TArquivo::EAbertura::LeituraEscrita);
+        } catch (const std::system_error& e) {
+            Erro(caminho, e.code());
+        }
+        if (const std::error_code e = FArquivo.Trava(true))
+            Erro(caminho, e);
     }
-    ~TRegistroTravado() { ::close(FFd); } // the lock goes with the descriptor
-    TRegistroTravado(const TRegistroTravado&) = delete;
-    TRegistroTravado& operator=(const TRegistroTravado&) = delete;
+    // The lock goes with the file.
 
     // The lines of the last hour; malformed ones (a run killed mid-write) are dropped.
     std::vector<TRegistro> Le(std::time_t agora) {
         std::string texto;
-        char buf[8192];
-        ::lseek(FFd, 0, SEEK_SET);
-        for (ssize_t n; (n = ::read(FFd, buf, sizeof buf)) != 0;) {
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                Erro(TLimiteConsultas::CaminhoRegistro());
-            }
-            texto.append(buf, static_cast<size_t>(n));
+        try {
+            FArquivo.Posiciona(0);
+            texto = FArquivo.LeTudo();
+        } catch (const std::system_error& e) {
+            Erro(FArquivo.Caminho(), e.code());
         }
         std::vector<TRegistro> registros;
         size_t inicio = 0;
@@ -98,24 +88,21 @@ public:
         for (const auto& r : registros)
             texto += r.chave + "\t" + std::to_string(static_cast<long long>(r.hora)) + "\t" +
                      std::to_string(r.status) + "\n";
-        if (::ftruncate(FFd, 0) != 0)
-            Erro(TLimiteConsultas::CaminhoRegistro());
-        for (size_t feito = 0; feito < texto.size();) {
-            const ssize_t n = ::pwrite(FFd, texto.data() + feito, texto.size() - feito, off_t(feito));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                Erro(TLimiteConsultas::CaminhoRegistro());
-            feito += static_cast<size_t>(n);
+        try {
+            FArquivo.Trunca();
+            FArquivo.Posiciona(0);
+            FArquivo.Escreve(texto);
+        } catch (const std::system_error& e) {
+            Erro(FArquivo.Caminho(), e.code());
         }
     }
 
 private:
-    [[noreturn]] static void Erro(const std::string& caminho) {
-        throw std::system_error(errno, std::generic_category(),
+    [[noreturn]] static void Erro(const std::string& caminho, const std::error_code& erro) {
+        throw std::system_error(erro,
                                 "Não foi possível usar o registro de consultas à SEFAZ \"" + caminho + "\"");
     }
-    int FFd = -1;
+    TArquivo FArquivo;
 };
 
 } // namespace

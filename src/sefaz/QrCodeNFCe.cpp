@@ -8,6 +8,7 @@
 
 #include "framework/BaseHelper.h"
 #include "framework/TextHelpers.h"
+#include "plataforma/Caminhos.h"
 #include "sefaz/AssinaturaXml.h"
 #include "sefaz/ComponenteInterno.h"
 #include "sefaz/Enderecos.h"
@@ -17,7 +18,7 @@ namespace trondel {
 namespace {
 
 std::string LerArquivo(const std::string& caminho) {
-    std::ifstream in(caminho, std::ios::binary);
+    std::ifstream in(Caminho(caminho), std::ios::binary);
     if (!in)
         throw EComponenteFiscal("Não foi possível ler o arquivo de endereços do QR Code " + caminho +
                                 " ([sefaz] qrcode em sistema_vek.ini)");

@@ -1,19 +1,17 @@
 #include "settings/ConfigSistemaVEK.h"
 
-#include <cstdlib>
 #include <mutex>
-#include <pwd.h>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "framework/DateTime.h"
 #include "framework/ServicoSincroniaDataNTP.h"
 #include "framework/TextHelpers.h"
 #include "settings/CaminhoWindows.h"
 #include "settings/IdentificacaoServidor.h"
-#include "settings/ProgramDir.h"
 #include "settings/IniFile.h"
 #include "settings/ProgramDir.h"
+#include "plataforma/Caminhos.h"
+#include "plataforma/Pastas.h"
 
 namespace trondel {
 
@@ -30,11 +28,8 @@ std::string& StoredCode() {
 }
 
 std::string HomeDir() {
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
-        return pw->pw_dir;
-    return "/";
+    const std::string casa = PastaPessoal();
+    return casa.empty() ? "/" : casa;
 }
 
 int LerInteiro(const char* section, const char* key, int def) {
@@ -61,7 +56,7 @@ std::string TConfigSistemaVEK::LerCaminho(const std::string& section, const std:
     if (valor.empty())
         return {};
     std::string caminho = ConverteCaminhoWindows(valor);
-    if (caminho[0] != '/')
+    if (!CaminhoAbsoluto(caminho))
         caminho = ProgramDir() + caminho;
     return caminho;
 }

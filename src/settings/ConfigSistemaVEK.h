@@ -35,7 +35,8 @@ public:
     // Today (network time, else local clock) is on or after [nfe] data_nt_2015_002.
     static bool NT2015002Vigente();
 
-    // [paths] raiz_drives: the folder drive letters of Windows paths map under ($HOME when unset).
+    // [paths] raiz_drives: the folder drive letters of Windows paths map under ($HOME when unset). Linux
+    // only: on Windows those paths are native and the setting is never read.
     static std::string PastaRaizDrives();
     // [ntp] servidor (pool.ntp.org), porta (123), timeout in ms (5000), tentativas (4).
     static std::string ServidorNTP();

@@ -1,21 +1,18 @@
 #include "settings/ConnectionInfo.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <system_error>
 #include <vector>
 
 #include "framework/Exceptions.h"
 #include "mysql/Dao.h"
+#include "plataforma/Arquivos.h"
+#include "plataforma/Caminhos.h"
+#include "plataforma/Pastas.h"
+#include "plataforma/Rede.h"
 #include "settings/IniFile.h"
 #include "settings/ProgramDir.h"
 
@@ -58,29 +55,13 @@ bool ToInt(const std::string& text, long long& out) {
 // The whole file; a missing or unreadable one is reported, never taken for an empty one (that would
 // connect as root to the local server, which nobody configured).
 std::string ReadConf(const std::string& file) {
-    struct stat st {};
-    if (stat(file.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
-        FileProblem(file, "não existe");
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        FileProblem(file, std::string("não pôde ser lido (") + std::strerror(errno) + ")");
-    std::string text;
-    char buf[4096];
-    for (;;) {
-        const ssize_t got = read(fd, buf, sizeof buf);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const int err = errno;
-            close(fd);
-            FileProblem(file, std::string("não pôde ser lido (") + std::strerror(err) + ")");
-        }
-        if (got == 0)
-            break;
-        text.append(buf, static_cast<size_t>(got));
+    try {
+        return TArquivo::Abre(file, TArquivo::EAbertura::Leitura).LeTudo();
+    } catch (const std::system_error& e) {
+        if (e.code() == std::errc::no_such_file_or_directory || e.code() == std::errc::not_a_directory)
+            FileProblem(file, "não existe");
+        FileProblem(file, "não pôde ser lido (" + e.code().message() + ")");
     }
-    close(fd);
-    return text;
 }
 
 } // namespace
@@ -118,20 +99,8 @@ std::string TConnectionInfo::HexDecode(const std::string& text) {
 }
 
 std::string TConnectionInfo::LocalIP() {
-    char host[256] = {};
-    if (gethostname(host, sizeof host - 1) != 0)
-        return "127.0.0.1";
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host, nullptr, &hints, &found) != 0 || !found)
-        return "127.0.0.1";
-    char text[INET_ADDRSTRLEN] = {};
-    const auto* addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-    const bool ok = inet_ntop(AF_INET, &addr->sin_addr, text, sizeof text) != nullptr;
-    freeaddrinfo(found);
-    return ok ? text : "127.0.0.1";
+    const std::string ip = EnderecoIPv4Local();
+    return ip.empty() ? "127.0.0.1" : ip;
 }
 
 void TConnectionInfo::Load() {
@@ -147,7 +116,7 @@ std::unique_ptr<TConnectionInfo> TConnectionInfo::FromText(const std::string& fi
 
 std::string TConnectionInfo::TextoAtual(const std::string& file) {
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec) && !ec)
+    if (!std::filesystem::exists(Caminho(file), ec) && !ec)
         return "";
     return ReadConf(file);
 }
@@ -213,43 +182,15 @@ std::string TConnectionInfo::TextoComLogin(const std::string& atual, const TLogi
 }
 
 void TConnectionInfo::Grava(const std::string& file, const std::string& text) {
-    const std::filesystem::path destino(file);
+    const std::filesystem::path destino = Caminho(file);
     const std::filesystem::path pasta = destino.has_parent_path() ? destino.parent_path() : ".";
     std::error_code ec;
-    if (!std::filesystem::is_directory(pasta, ec)) {
-        std::filesystem::path ate;
-        for (const auto& parte : pasta) {
-            ate /= parte;
-            ::mkdir(ate.c_str(), 0700);
-        }
-    }
-    std::string temporario = (pasta / ".connection.conf.XXXXXX").string();
-    const int fd = mkstemp(temporario.data()); // mode 0600: the password is only hex-encoded
-    if (fd < 0)
-        FileProblem(file, std::string("não pôde ser gravado (") + std::strerror(errno) + ")");
-    size_t feito = 0;
-    int erro = 0;
-    while (feito < text.size() && erro == 0) {
-        const ssize_t n = write(fd, text.data() + feito, text.size() - feito);
-        if (n < 0 && errno != EINTR)
-            erro = errno;
-        else if (n > 0)
-            feito += static_cast<size_t>(n);
-    }
-    if (erro == 0 && fsync(fd) != 0)
-        erro = errno;
-    if (close(fd) != 0 && erro == 0)
-        erro = errno;
-    if (erro == 0 && rename(temporario.c_str(), file.c_str()) != 0)
-        erro = errno;
-    if (erro != 0) {
-        unlink(temporario.c_str());
-        FileProblem(file, std::string("não pôde ser gravado (") + std::strerror(erro) + ")");
-    }
-    // The rename itself survives a crash only once the folder is synced.
-    if (const int dir = open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        fsync(dir);
-        close(dir);
+    if (!std::filesystem::is_directory(pasta, ec))
+        CriaPastasPrivadas(TextoCaminho(pasta));
+    try {
+        GravaAtomico(file, text, EModoArquivo::Privado); // the password is only hex-encoded
+    } catch (const std::system_error& e) {
+        FileProblem(file, "não pôde ser gravado (" + e.code().message() + ")");
     }
 }
 

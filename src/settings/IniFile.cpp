@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "plataforma/Caminhos.h"
+
 namespace trondel {
 
 namespace {
@@ -40,7 +42,7 @@ std::string Unquote(const std::string& v) {
 } // namespace
 
 TIniFile::TIniFile(const std::string& fileName) : FFileName(fileName) {
-    std::ifstream in(fileName, std::ios::binary);
+    std::ifstream in(Caminho(fileName), std::ios::binary);
     if (!in)
         return;
     std::stringstream buf;

@@ -14,8 +14,9 @@ void SetProgramDir(const std::string& folder);
 
 // The choice ProgramDir makes for an executable living in exeFolder.
 std::string ProgramDirFor(const std::string& exeFolder);
-// $XDG_CONFIG_HOME/trondel/ (~/.config/trondel/ by default), made 0700 when missing. A folder that
-// cannot be made is still returned: reading connection.conf from it names it.
+// $XDG_CONFIG_HOME/trondel/ (~/.config/trondel/ by default; %APPDATA%/Trondel/ on Windows), made
+// private when missing. A folder that cannot be made is still returned: reading connection.conf from it
+// names it.
 std::string UserProgramDir();
 
 } // namespace trondel

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace trondel {
+
+// The program's arguments as UTF-8 (on Windows argv comes in the ANSI code page: they are read again
+// from the wide command line).
+std::vector<std::string> ArgumentosUtf8(int argc, char** argv);
+// An environment variable as UTF-8; nothing when it is not set (set and empty is an empty text).
+std::optional<std::string> VariavelAmbiente(const std::string& nome);
+
+// Exit codes of a run stopped from outside: Ctrl+C, and anything else that ends it (SIGTERM; on Windows
+// Ctrl+Break and the console closing, logging off or shutting down).
+constexpr int SaidaInterrompida = 130;
+constexpr int SaidaEncerrada = 143;
+
+// Call first thing in main. From then on an interruption is taken by a thread of this room, never by a
+// signal handler, so antesDeSair may do anything (wait for other threads, remove files); the process
+// ends with SaidaInterrompida or SaidaEncerrada when it returns. On Linux SIGINT and SIGTERM are blocked
+// in every thread (started later ones inherit it) and waited for; on Windows the console's control
+// handler runs on a thread of its own.
+void TrataInterrupcoes(std::function<void()> antesDeSair);
+
+} // namespace trondel
