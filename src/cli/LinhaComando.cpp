@@ -22,6 +22,7 @@
 #include "fiscal/FilialNFCe.h"
 #include "framework/TextHelpers.h"
 #include "plataforma/Caminhos.h"
+#include "plataforma/Processo.h"
 #include "plataforma/Terminal.h"
 #include "sefaz/ServicosNFCe.h"
 #include "settings/ConfigSistemaVEK.h"
@@ -646,7 +647,7 @@ int ExecutaLinhaComando(int argc, char** argv, std::ostream& out, std::ostream& 
     } catch (const std::exception& e) {
         std::error_code ec;
         const bool existe = std::filesystem::exists(Caminho(TConnectionInfo::ConfFileName()), ec);
-        const std::string dir = a.pasta.empty() ? "" : "--dir '" + a.pasta + "' ";
+        const std::string dir = a.pasta.empty() ? "" : "--dir " + ArgumentoCitado(a.pasta) + " ";
         err << LinhasTerminal(e.what()) << "\n"
             << (existe ? "Grave-o de novo com: " : "Crie-o com: ") << "trondel-cli " << dir << "configurar"
             << std::endl;

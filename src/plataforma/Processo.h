@@ -10,6 +10,9 @@ namespace trondel {
 // The program's arguments as UTF-8 (on Windows argv comes in the ANSI code page: they are read again
 // from the wide command line).
 std::vector<std::string> ArgumentosUtf8(int argc, char** argv);
+// An argument as the system's shell takes it back when the user copies a suggested command: in single
+// quotes on Linux, in double quotes on Windows.
+std::string ArgumentoCitado(const std::string& texto);
 // An environment variable as UTF-8; nothing when it is not set (set and empty is an empty text).
 std::optional<std::string> VariavelAmbiente(const std::string& nome);
 

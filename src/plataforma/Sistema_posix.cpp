@@ -15,6 +15,13 @@ namespace trondel {
 
 // --- the process
 
+std::string ArgumentoCitado(const std::string& texto) {
+    std::string r = "'";
+    for (char c : texto)
+        r += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return r + "'";
+}
+
 std::vector<std::string> ArgumentosUtf8(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }

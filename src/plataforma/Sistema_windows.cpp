@@ -19,6 +19,11 @@ using namespace plataformadetail;
 
 // --- the process
 
+// cmd.exe has no escape for a double quote inside quotes, and Windows names cannot hold one.
+std::string ArgumentoCitado(const std::string& texto) {
+    return "\"" + texto + "\"";
+}
+
 std::vector<std::string> ArgumentosUtf8(int argc, char** argv) {
     int n = 0;
     wchar_t** largos = CommandLineToArgvW(GetCommandLineW(), &n);
