@@ -379,6 +379,10 @@ void SqlCursor::Impl::FetchText() {
 }
 
 void SqlCursor::Impl::FetchStatement() {
+    if (rebind) {
+        BindResult();
+        rebind = false;
+    }
     int rc = mysql_stmt_fetch(stmt);
     if (rc == MYSQL_NO_DATA) {
         eof = true;
@@ -389,8 +393,9 @@ void SqlCursor::Impl::FetchStatement() {
         ThrowStatementError(db, stmt);
     }
     if (rc == MYSQL_DATA_TRUNCATED) {
-        // A value larger than its buffer: grow the buffer and read that column again, whole.
-        bool grown = false;
+        // A value larger than its buffer: grow the buffer and read that column again, whole. The new
+        // buffers are bound before the next row, not now: binding again may clear what this row holds
+        // (seen with Connector/C on Windows: the next column read empty).
         for (size_t i = 0; i < binds.size(); ++i) {
             Column& c = binds[i];
             if (c.isNull || !IsTextual(c.field.type) || c.length <= c.buffer.size())
@@ -401,10 +406,8 @@ void SqlCursor::Impl::FetchStatement() {
             b.buffer_length = c.buffer.size();
             if (mysql_stmt_fetch_column(stmt, &b, static_cast<unsigned>(i), 0) != 0)
                 ThrowStatementError(db, stmt);
-            grown = true;
+            rebind = true;
         }
-        if (grown)
-            BindResult();
     }
     for (size_t i = 0; i < binds.size(); ++i) {
         Column& c = binds[i];

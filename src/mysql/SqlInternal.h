@@ -76,6 +76,7 @@ struct SqlCursor::Impl {
     std::vector<MYSQL_BIND> bindArray;
     std::vector<Variant> row;
     bool eof = false;
+    bool rebind = false; // a buffer grew: bind the columns again before the next row
 
     ~Impl();
     static std::unique_ptr<Impl> FromText(MYSQL* db, MYSQL_RES* result);

@@ -29,7 +29,7 @@ para() {
   tools/testdb.sh stop "$db" >/dev/null 2>&1 || true
   wineserver -k 2>/dev/null || true
 }
-trap para EXIT
+trap "${E2E_MANTER:+:} para" EXIT
 
 falhas=0
 passou() { echo "ok   - $1"; }
@@ -93,13 +93,15 @@ configura "$work/morto" trondel_morto caminho_windows
 lin_cli() { "$cli" --dir "$work/lin" "$@"; }
 win_cli() { wine "$exe" --dir "$(caminho_windows "$work/$1")" "${@:2}"; }
 sem_cr() { tr -d '\r'; }
+# No run's folder left in the work folder (its lock file .trava stays, as on Linux).
+sem_execucoes() { [ -z "$(ls -A "$1/temp_Trondel" 2>/dev/null | grep -vx '.trava')" ]; }
 
 # --- the same answers ---
 confere "--version igual" [ "$(lin_cli --version)" = "$(win_cli win --version | sem_cr)" ]
 lin_cli filiais >"$work/filiais.lin"
 win_cli win filiais | sem_cr >"$work/filiais.win"
 confere "filiais igual, com acentos em UTF-8" cmp -s "$work/filiais.lin" "$work/filiais.win"
-grep -q 'São Paulo' "$work/filiais.win" || falhou "filiais sem 'São Paulo': $(head -3 "$work/filiais.win")"
+grep -q 'Farmácia' "$work/filiais.win" || falhou "filiais sem 'Farmácia': $(head -3 "$work/filiais.win")"
 lin_cli listar --filial $filial --de $de --ate $ate --formato json >"$work/listar.lin"
 win_cli win listar --filial $filial --de $de --ate $ate --formato json | sem_cr >"$work/listar.win"
 confere "listar --formato json igual" cmp -s "$work/listar.lin" "$work/listar.win"
@@ -121,12 +123,26 @@ confere "entradas iguais, nome a nome e byte a byte" python3 tests/windows/compa
 confere "cancelamentos recuperados pela SEFAZ simulada (TLS mútuo)" \
   grep -q 'cancelamento(s) sem XML recuperado(s) da SEFAZ' "$work/exportar.win"
 confere "mensagens iguais, acentos inclusos" diff <(sed "s#$work/saida-lin/##" "$work/exportar.lin") \
-  <(sem_cr <"$work/exportar.win" | sed 's#Z:\\.*\\saida-win\\##')
-confere "nada deixado na pasta de trabalho" [ -z "$(ls -A "$work/win/temp_Trondel" 2>/dev/null)" ]
+  <(sem_cr <"$work/exportar.win" | sed 's#Z:[/\\].*[/\\]saida-win[/\\]##')
+confere "nada deixado na pasta de trabalho" sem_execucoes "$work/win"
 
 # --- the tax authority's status ---
 win_cli win sefaz status | sem_cr >"$work/status.win" || true
 confere "sefaz status em operação" grep -q '^cStat: *107' "$work/status.win"
+
+# --- two exports at once into one folder: both finish, and the archive is whole ---
+mkdir -p "$work/duas"
+win_cli win exportar --filial $filial --de $de --ate $ate --destino "$(caminho_windows "$work/duas")" \
+  >"$work/duas.1" 2>&1 &
+um=$!
+win_cli win exportar --filial $filial --de $de --ate $ate --destino "$(caminho_windows "$work/duas")" \
+  >"$work/duas.2" 2>&1 || win_status=$?
+wait "$um" || true
+confere "duas exportações ao mesmo tempo: arquivo inteiro" \
+  python3 tests/windows/compara_zip.py "$zip_lin" "$work/duas/$(basename "$zip_lin")"
+confere "duas exportações: nada deixado" sem_execucoes "$work/win"
+confere "duas exportações: nenhum arquivo temporário no destino" \
+  [ "$(ls -A "$work/duas")" = "$(basename "$zip_lin")" ]
 
 # --- the archive mailed to the accountant through the mail stand-in (STARTTLS) ---
 mkdir -p "$work/smtp"
@@ -151,31 +167,19 @@ win_cli win exportar --filial $filial --de $de --ate $ate --sem-consulta --envia
   --destino "$(caminho_windows "$work/saida-win")" >"$work/email.win" 2>&1 || true
 confere "e-mail com o arquivo anexo" cmp -s "$work/smtp/1.anexo" "$zip_win"
 
-# --- two exports at once into one folder: both finish, and the archive is whole ---
-mkdir -p "$work/duas"
-win_cli win exportar --filial $filial --de $de --ate $ate --destino "$(caminho_windows "$work/duas")" \
-  >"$work/duas.1" 2>&1 &
-um=$!
-win_cli win exportar --filial $filial --de $de --ate $ate --destino "$(caminho_windows "$work/duas")" \
-  >"$work/duas.2" 2>&1 || win_status=$?
-wait "$um" || true
-confere "duas exportações ao mesmo tempo: arquivo inteiro" \
-  python3 tests/windows/compara_zip.py "$zip_lin" "$work/duas/$(basename "$zip_lin")"
-confere "duas exportações: nada deixado" [ -z "$(ls -A "$work/win/temp_Trondel" 2>/dev/null)" ]
-confere "duas exportações: nenhum arquivo temporário no destino" \
-  [ "$(ls -A "$work/duas")" = "$(basename "$zip_lin")" ]
-
 # --- a killed export: the next run leaves nothing of it behind ---
 # A long wait before each lookup keeps the run going; it is killed once its private folder exists.
-printf '[trondel]\r\nespera_cancelamento_ms=60000\r\n' >>"$work/morto/sistema_vek.ini"
+sed -i 's/espera_cancelamento_ms=50/espera_cancelamento_ms=60000/' "$work/morto/sistema_vek.ini"
 mkdir -p "$work/saida-morto"
 win_cli morto exportar --filial $filial --de $de --ate $ate \
   --destino "$(caminho_windows "$work/saida-morto")" >"$work/morto.1" 2>&1 &
 for _ in $(seq 1 300); do
-  [ -n "$(ls -A "$work/morto/temp_Trondel" 2>/dev/null)" ] && break
+  sem_execucoes "$work/morto" || break
   sleep 0.1
 done
-confere "exportação em curso tem sua pasta" [ -n "$(ls -A "$work/morto/temp_Trondel" 2>/dev/null)" ]
+em_curso() { ! sem_execucoes "$1"; }
+confere "exportação em curso tem sua pasta" em_curso "$work/morto"
+sleep 1 # into the wait before the first lookup
 pkill -KILL -f 'trondel-cli\.exe.*morto' || true
 wineserver -w 2>/dev/null || true
 sed -i 's/espera_cancelamento_ms=60000/espera_cancelamento_ms=50/' "$work/morto/sistema_vek.ini"
@@ -183,7 +187,7 @@ status=0
 win_cli morto exportar --filial $filial --de $de --ate $ate \
   --destino "$(caminho_windows "$work/saida-morto")" >"$work/morto.2" 2>&1 || status=$?
 confere "depois da morta, a seguinte termina ($status)" [ "$status" = "$lin_status" ]
-confere "depois da morta: nada dela na pasta de trabalho" [ -z "$(ls -A "$work/morto/temp_Trondel" 2>/dev/null)" ]
+confere "depois da morta: nada dela na pasta de trabalho" sem_execucoes "$work/morto"
 confere "depois da morta: só o arquivo no destino" [ "$(ls -A "$work/saida-morto")" = "$(basename "$zip_lin")" ]
 confere "depois da morta: arquivo igual ao do Linux" \
   python3 tests/windows/compara_zip.py "$zip_lin" "$work/saida-morto/$(basename "$zip_lin")"
