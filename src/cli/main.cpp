@@ -11,6 +11,7 @@
 #include "sefaz/RegistroSefaz.h"
 
 int main(int argc, char** argv) {
+    trondel::ProtegeCarregamentoBibliotecas();
     // Ctrl+C or a kill: the export's private folder and its temporary archive go before the process does.
     // Taken by a thread, which may do what a signal handler may not. A document's cancellation being
     // recorded is let finish first: the back office's tables have no transactions to undo half of it.

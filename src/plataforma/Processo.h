@@ -21,6 +21,11 @@ std::optional<std::string> VariavelAmbiente(const std::string& nome);
 constexpr int SaidaInterrompida = 130;
 constexpr int SaidaEncerrada = 143;
 
+// Call first thing in main. On Windows the libraries loaded later (a login plugin the database server
+// asks for) come only from the system's folder and the program's own, never from the current folder or
+// PATH, where anyone could put one. Nothing to do on Linux, where the loader's paths are the system's.
+void ProtegeCarregamentoBibliotecas();
+
 // Call first thing in main. From then on an interruption is taken by a thread of this room, never by a
 // signal handler, so antesDeSair may do anything (wait for other threads, remove files); the process
 // ends with SaidaInterrompida or SaidaEncerrada when it returns. On Linux SIGINT and SIGTERM are blocked

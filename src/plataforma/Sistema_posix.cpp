@@ -15,6 +15,8 @@ namespace trondel {
 
 // --- the process
 
+void ProtegeCarregamentoBibliotecas() {}
+
 std::string ArgumentoCitado(const std::string& texto) {
     std::string r = "'";
     for (char c : texto)

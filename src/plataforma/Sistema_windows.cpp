@@ -100,6 +100,11 @@ BOOL WINAPI Controle(DWORD evento) {
 
 } // namespace
 
+void ProtegeCarregamentoBibliotecas() {
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_APPLICATION_DIR);
+    SetDllDirectoryW(L""); // and not the current folder
+}
+
 void TrataInterrupcoes(std::function<void()> antesDeSair) {
     AntesDeSair() = std::move(antesDeSair);
     // Started in a new process group, Ctrl+C comes switched off: it is on again here.
