@@ -8,6 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 lin=$(realpath -m "${1:-build}")
+scripts/deps.sh wine wine64 # Wine runs what mingw-w64 builds
 win=$root/build-win64
 prefixo=$(scripts/windeps.sh | tail -n 1)
 launcher=()
