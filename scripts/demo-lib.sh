@@ -35,25 +35,31 @@ demo_configuracao() {
   printf '[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=%s\r\n[cifra]\r\nchave=dEm0Tr\r\n' "$filial" >"$pasta/sistema_vek.ini"
 }
 
-# demo_sefaz PASTA PASTA_SEFAZ: adds [sefaz] to PASTA's sistema_vek.ini so every authority points at the
-# stand-in that tools/sefaz-standin/standin.sh started in PASTA_SEFAZ, and its test CA is trusted.
-demo_sefaz() {
-  local pasta=$1 sefaz=$2 url ca tabela aut mod amb serv
-  url=$(sed -n 's/^url=//p' "$sefaz/standin.info")
-  ca=$(sed -n 's/^ca=//p' "$sefaz/standin.info")
-  [ -n "$url" ] && [ -n "$ca" ] || return 1
-  tabela=$sefaz/enderecos.tsv
-  {
-    echo "# every authority the demo branch could reach, on the stand-in"
-    for aut in AM AN BA GO MG MS MT PE PR RS SP SVAN SVC-AN SVC-RS SVRS; do
-      for mod in 55 65; do
-        for amb in 1 2; do
-          for serv in NFeConsultaProtocolo4 NFeStatusServico4; do
-            printf '%s\t%s\t%s\t%s\t%s%s.asmx\n' "$aut" "$mod" "$amb" "$serv" "$url" "$serv"
-          done
+# demo_tabela_sefaz PASTA_SEFAZ: the endpoint table (on stdout) that sends every authority the demo
+# branch could reach to the stand-in tools/sefaz-standin/standin.sh started in PASTA_SEFAZ.
+demo_tabela_sefaz() {
+  local url aut mod amb serv
+  url=$(sed -n 's/^url=//p' "$1/standin.info")
+  [ -n "$url" ] || return 1
+  echo "# every authority the demo branch could reach, on the stand-in"
+  for aut in AM AN BA GO MG MS MT PE PR RS SP SVAN SVC-AN SVC-RS SVRS; do
+    for mod in 55 65; do
+      for amb in 1 2; do
+        for serv in NFeConsultaProtocolo4 NFeStatusServico4; do
+          printf '%s\t%s\t%s\t%s\t%s%s.asmx\n' "$aut" "$mod" "$amb" "$serv" "$url" "$serv"
         done
       done
     done
-  } >"$tabela"
+  done
+}
+
+# demo_sefaz PASTA PASTA_SEFAZ: adds [sefaz] to PASTA's sistema_vek.ini so every authority points at the
+# stand-in started in PASTA_SEFAZ, and its test CA is trusted.
+demo_sefaz() {
+  local pasta=$1 sefaz=$2 ca tabela
+  ca=$(sed -n 's/^ca=//p' "$sefaz/standin.info")
+  [ -n "$ca" ] || return 1
+  tabela=$sefaz/enderecos.tsv
+  demo_tabela_sefaz "$sefaz" >"$tabela"
   printf '[sefaz]\r\nenderecos=%s\r\ncadeia_ca=%s\r\n' "$tabela" "$ca" >>"$pasta/sistema_vek.ini"
 }

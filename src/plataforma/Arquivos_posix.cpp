@@ -117,14 +117,6 @@ size_t TArquivo::Le(void* destino, size_t n) {
     }
 }
 
-std::string TArquivo::LeTudo() {
-    std::string texto;
-    char bloco[8192];
-    for (size_t n; (n = Le(bloco, sizeof bloco)) != 0;)
-        texto.append(bloco, n);
-    return texto;
-}
-
 void TArquivo::Escreve(std::string_view dados) {
     for (size_t feito = 0; feito < dados.size();) {
         const ssize_t n = ::write(static_cast<int>(FDescritor), dados.data() + feito, dados.size() - feito);

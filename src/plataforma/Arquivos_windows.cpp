@@ -108,14 +108,6 @@ size_t TArquivo::Le(void* destino, size_t n) {
     return lidos;
 }
 
-std::string TArquivo::LeTudo() {
-    std::string texto;
-    char bloco[8192];
-    for (size_t n; (n = Le(bloco, sizeof bloco)) != 0;)
-        texto.append(bloco, n);
-    return texto;
-}
-
 void TArquivo::Escreve(std::string_view dados) {
     for (size_t feito = 0; feito < dados.size();) {
         const size_t resta = dados.size() - feito;

@@ -20,6 +20,7 @@ work=$win/e2e
 rm -rf "$work"
 mkdir -p "$work"
 . "$root/tests/windows/wine-lib.sh"
+. "$root/scripts/demo-lib.sh"
 prepara_wine "$win/wineprefix"
 
 db=$work/db sefaz=$work/sefaz smtp_pid=
@@ -61,21 +62,12 @@ done
 hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n' | tr 'a-f' 'A-F'; }
 # configura PASTA BANCO CAMINHO: the two settings files; CAMINHO turns a path into the program's form.
 configura() {
-  local pasta=$1 banco=$2 caminho=$3 aut mod amb serv url
+  local pasta=$1 banco=$2 caminho=$3
   mkdir -p "$pasta"
   printf '[connection]\r\nDatabaseIP=%s\r\nDatabasename=%s\r\nUsuario=%s\r\nSenha=%s\r\nPorta=%s\r\nCharset=%s\r\n' \
     "$(hex 127.0.0.1)" "$(hex "$banco")" "$(hex "$user")" "$(hex "$TRONDEL_DB_PASSWORD")" "$(hex "$port")" \
     "$(hex latin1)" >"$pasta/connection.conf"
-  url=$(sed -n 's/^url=//p' "$sefaz/standin.info")
-  for aut in SP SVC-AN SVRS; do
-    for mod in 55 65; do
-      for amb in 1 2; do
-        for serv in NFeConsultaProtocolo4 NFeStatusServico4; do
-          printf '%s\t%s\t%s\t%s\t%s%s.asmx\n' "$aut" "$mod" "$amb" "$serv" "$url" "$serv"
-        done
-      done
-    done
-  done >"$pasta/enderecos.tsv"
+  demo_tabela_sefaz "$sefaz" >"$pasta/enderecos.tsv"
   {
     printf '[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=%s\r\n[cifra]\r\nchave=dEm0Tr\r\n' "$filial"
     printf '[sefaz]\r\nenderecos=%s\r\ncadeia_ca=%s\r\n' "$($caminho "$pasta/enderecos.tsv")" \
