@@ -127,9 +127,12 @@ mkdir -p "$work/duas"
 win_cli win exportar --filial $filial --de $de --ate $ate --destino "$(caminho_windows "$work/duas")" \
   >"$work/duas.1" 2>&1 &
 um=$!
+dois=0 primeiro=0
 win_cli win exportar --filial $filial --de $de --ate $ate --destino "$(caminho_windows "$work/duas")" \
-  >"$work/duas.2" 2>&1 || win_status=$?
-wait "$um" || true
+  >"$work/duas.2" 2>&1 || dois=$?
+wait "$um" || primeiro=$?
+confere "duas exportações ao mesmo tempo: as duas terminam ($primeiro, $dois)" \
+  [ "$primeiro/$dois" = "$lin_status/$lin_status" ]
 confere "duas exportações ao mesmo tempo: arquivo inteiro" \
   python3 tests/windows/compara_zip.py "$zip_lin" "$work/duas/$(basename "$zip_lin")"
 confere "duas exportações: nada deixado" sem_execucoes "$work/win"

@@ -2,27 +2,12 @@
 
 #include <stdexcept>
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
+#include "plataforma/ApoioWindows.h"
 #include "plataforma/Pastas.h"
 
 namespace trondel::test {
 
-namespace {
-
-std::wstring Largo(const std::string& utf8) {
-    if (utf8.empty())
-        return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring r(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), r.data(), n);
-    return r;
-}
-
-} // namespace
+using plataformadetail::Largo;
 
 TProcessoFilho::TProcessoFilho(const std::string& papel, const std::string& arg) : FArg(arg) {
     const std::string valor = papel + "\t" + arg;
