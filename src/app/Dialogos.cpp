@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "app/DialogoConexao.h"
+
 namespace trondel {
 
 namespace {
@@ -46,6 +48,11 @@ std::shared_ptr<TDialogoSalvar>& Dialogo() {
     return d;
 }
 
+std::shared_ptr<TConfiguraConexao>& Conexao() {
+    static std::shared_ptr<TConfiguraConexao> d = std::make_shared<TConfiguraConexao>();
+    return d;
+}
+
 } // namespace
 
 void TCaixasMensagem::Mensagem(const QString& titulo, const QString& texto, MessageIcon icone) {
@@ -74,6 +81,12 @@ QString TDialogoSalvar::Escolher(QWidget* pai, const QString& pastaInicial, cons
                                         nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
+bool TConfiguraConexao::Abrir(QWidget* pai, const std::string& motivo) {
+    CursorSeta seta;
+    TDialogoConexao dialogo(pai, motivo);
+    return dialogo.exec() == QDialog::Accepted;
+}
+
 TCaixasMensagem& CaixasMensagem() {
     return *Caixas();
 }
@@ -88,6 +101,14 @@ TDialogoSalvar& DialogoSalvar() {
 
 void DefineDialogoSalvar(std::shared_ptr<TDialogoSalvar> dialogo) {
     Dialogo() = dialogo ? std::move(dialogo) : std::make_shared<TDialogoSalvar>();
+}
+
+TConfiguraConexao& ConfiguraConexao() {
+    return *Conexao();
+}
+
+void DefineConfiguraConexao(std::shared_ptr<TConfiguraConexao> dialogo) {
+    Conexao() = dialogo ? std::move(dialogo) : std::make_shared<TConfiguraConexao>();
 }
 
 } // namespace trondel

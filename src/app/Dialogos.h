@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 
 #include "framework/UserInteraction.h"
 
@@ -28,9 +29,20 @@ public:
                              const QString& filtro, const QString& titulo = QString());
 };
 
+// The "Configurar conexão" dialog, likewise.
+class TConfiguraConexao {
+public:
+    virtual ~TConfiguraConexao() = default;
+    // true when the user saved a connection that works. motivo (UTF-8) says why it opens, if it does
+    // by itself.
+    virtual bool Abrir(QWidget* pai, const std::string& motivo);
+};
+
 TCaixasMensagem& CaixasMensagem();
 void DefineCaixasMensagem(std::shared_ptr<TCaixasMensagem> caixas); // null restores the real boxes
 TDialogoSalvar& DialogoSalvar();
 void DefineDialogoSalvar(std::shared_ptr<TDialogoSalvar> dialogo); // null restores the real dialog
+TConfiguraConexao& ConfiguraConexao();
+void DefineConfiguraConexao(std::shared_ptr<TConfiguraConexao> dialogo); // null restores the real one
 
 } // namespace trondel

@@ -24,6 +24,7 @@
 #include "app/BancoJanela.h"
 #include "app/CampoData.h"
 #include "app/ColorGrid.h"
+#include "app/Dialogos.h"
 #include "app/GradeNotas.h"
 #include "app/InteracaoQt.h"
 #include "app/TextoBanco.h"
@@ -155,6 +156,9 @@ void TFTrondel::CriaControles() {
     grbOpcoes = Cria<QGroupBox>(cliente, 822, 70, 107, 118);
     btnPesquisar = Cria<QPushButton>(grbOpcoes, 7, 49, 91, 25, QString("&Pesquisar"));
     connect(btnPesquisar, &QPushButton::clicked, this, &TFTrondel::btnPesquisarClick);
+    btnConexao = Cria<QPushButton>(grbOpcoes, 7, 82, 91, 25, QString::fromUtf8("Co&nexão…"));
+    btnConexao->setToolTip(QString::fromUtf8("Configurar conexão com o banco de dados"));
+    connect(btnConexao, &QPushButton::clicked, this, &TFTrondel::btnConexaoClick);
 
     CriaGrade(cliente);
     CriaLegenda(cliente);
@@ -169,7 +173,7 @@ void TFTrondel::CriaControles() {
     btnFechar = Cria<QPushButton>(cliente, 835, 486, 95, 25, QString("Fechar (Esc)"));
     btnExportarTodos->setEnabled(false);
     btnExportarSomenteMarcados->setEnabled(false);
-    for (QPushButton* b : {btnPesquisar, btnExportarTodos, btnExportarSomenteMarcados, btnFechar})
+    for (QPushButton* b : {btnPesquisar, btnConexao, btnExportarTodos, btnExportarSomenteMarcados, btnFechar})
         b->setAutoDefault(false);
     connect(btnExportarTodos, &QPushButton::clicked, this, &TFTrondel::btnExportarTodosClick);
     connect(btnExportarSomenteMarcados, &QPushButton::clicked, this,
@@ -283,6 +287,7 @@ void TFTrondel::DefineOrdemTab() {
                         chkTipoDocNFCe,
                         chkTipoDocSAT,
                         btnPesquisar,
+                        btnConexao,
                         Grid,
                         btnExportarTodos,
                         btnExportarSomenteMarcados,
@@ -349,6 +354,12 @@ void TFTrondel::FormClose() {
     FRecupera = std::make_shared<TRecuperaCancelamentoIndisponivel>();
     FServicosEmissao.reset();
     FFilialNFCe.reset();
+}
+
+void TFTrondel::btnConexaoClick() {
+    // This run keeps the connection it has; the data module reads the file when the program starts.
+    if (ConfiguraConexao().Abrir(this, {}))
+        MensagemInformacao("Conexão gravada. Ela vale a partir da próxima vez que o Trondel for aberto.");
 }
 
 void TFTrondel::btnFecharClick() {

@@ -81,6 +81,7 @@ public:
     QCheckBox* chkTipoDocSAT;
     QGroupBox* grbOpcoes;
     QPushButton* btnPesquisar;
+    QPushButton* btnConexao; // the connection dialog, for the next start
     QGroupBox* grpGrade;
     QTableView* Grid;
     QGroupBox* pnlLegenda;
@@ -93,6 +94,7 @@ public:
 
 public slots:
     void btnPesquisarClick();
+    void btnConexaoClick();
     void btnFecharClick();
     void btnExportarTodosClick();
     void btnExportarSomenteMarcadosClick();

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/Dialogos.h"
 #include "app/FTrondel.h"
 #include "app/Idioma.h"
 #include "app/InteracaoQt.h"
@@ -78,15 +79,19 @@ TLeituraSelecao LeSelecaoInicial(const TArgumentos& args) {
 }
 
 bool PreparaInicio() {
-    // Asking to try again cannot mend a missing or broken connection.conf: say once what is wrong and
-    // how to make the file, before the modules would each offer a retry.
-    try {
-        TConnectionInfo::Instance();
-    } catch (const std::exception& e) {
-        MensagemErro(
-            std::string("Erro ao conectar ao banco de dados.\r\n") + e.what() +
-            "\r\nPara criar o arquivo: \"trondel-cli configurar\", ou copie o exemplo da documentação.");
-        return false;
+    // Settings that are missing or do not log in cannot be mended by retrying: the connection dialog
+    // opens, saying why, until it saves a login that works or is cancelled.
+    for (;;) {
+        std::string motivo;
+        try {
+            SqlConnection teste(TConnectionInfo::Instance().ParamsModuloDados());
+            break;
+        } catch (const std::exception& e) {
+            motivo = std::string("Erro ao conectar ao banco de dados.\r\n") + e.what();
+        }
+        TConnectionInfo::Reset();
+        if (!ConfiguraConexao().Abrir(nullptr, motivo))
+            return false;
     }
     IniciarModulos();
     CriarDmGerente();

@@ -26,9 +26,9 @@ struct TLeituraSelecao {
 };
 TLeituraSelecao LeSelecaoInicial(const TArgumentos& args);
 
-// What comes before the window: the connection settings read, the add-on modules and the data module
-// started. A connection.conf that cannot be used is told once (what is wrong, how to make it) and
-// answers false: the program then ends.
+// What comes before the window: the connection settings read and tried, the add-on modules and the
+// data module started. A connection.conf that is missing, unusable or does not log in opens the
+// connection dialog, saying why; cancelling it answers false: the program then ends.
 bool PreparaInicio();
 
 // The whole program: module start, data module, main window, message loop, shutdown.

@@ -109,9 +109,7 @@ int ExecutaConfigurar(const TArgumentos& a, std::istream& in, std::ostream& out,
             return SaidaErro;
         }
         try {
-            ConnectParams p = novo->Params();
-            p.user = novo->UsuarioPadrao();
-            SqlConnection conexao(p);
+            SqlConnection conexao(novo->ParamsModuloDados());
         } catch (const std::exception& e) {
             err << "Erro ao conectar ao banco de dados.\n"
                 << LinhasTerminal(e.what()) << "\nNada foi gravado em " << arquivo << "." << std::endl;

@@ -54,10 +54,7 @@ TdmGerente::~TdmGerente() {
 }
 
 ConnectParams TdmGerente::ParametrosConexao() {
-    TConnectionInfo& info = TConnectionInfo::Instance();
-    ConnectParams p = info.Params();
-    p.user = info.UsuarioPadrao();
-    return p;
+    return TConnectionInfo::Instance().ParamsModuloDados();
 }
 
 void TdmGerente::BancodeDadosAfterConnect() {

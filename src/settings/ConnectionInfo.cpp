@@ -272,6 +272,12 @@ ConnectParams TConnectionInfo::Params() const {
     return p;
 }
 
+ConnectParams TConnectionInfo::ParamsModuloDados() const {
+    ConnectParams p = Params();
+    p.user = FUsuarioPadrao;
+    return p;
+}
+
 SqlConnection& TConnectionInfo::Connection() {
     if (!FConnection)
         FConnection = TDao::CreateConnection(Params());

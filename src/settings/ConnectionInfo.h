@@ -75,6 +75,8 @@ public:
 
     // Server, port, database, Usuario/Senha, character set and time-outs, ready for SqlConnection.
     ConnectParams Params() const;
+    // Params with the data module's login (UsuarioPadrao): the connection everything else depends on.
+    ConnectParams ParamsModuloDados() const;
     // Made on the first call and kept; a failure raises SqlError and keeps nothing, so the next call retries.
     SqlConnection& Connection();
 

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -128,11 +129,20 @@ public:
 // recorded boxes and dialog, every process-wide state forgotten before and after.
 class JanelaTeste : public ::testing::Test {
 protected:
+    // A new folder of its own under the system's temporary folder, ending with '/'.
+    static std::string PastaNova() {
+        static std::random_device acaso;
+        for (;;) {
+            const auto p =
+                std::filesystem::temp_directory_path() / ("trondel-gui-" + std::to_string(acaso()));
+            if (std::filesystem::create_directory(p))
+                return p.generic_string() + "/";
+        }
+    }
+
     void SetUp() override {
         Aplicacao();
-        char modelo[] = "/tmp/trondel-gui-XXXXXX";
-        FPasta = mkdtemp(modelo);
-        FPasta += "/";
+        FPasta = PastaNova();
         db.WriteConnectionConf(FPasta);
         Grava("sistema_vek.ini", "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=2\r\n");
         Esquece();

@@ -153,19 +153,5 @@ TEST_F(JanelaInicial, DatesWithoutABranchOnlyFillThePeriod) {
     EXPECT_TRUE(caixas->caixas.empty());
 }
 
-TEST_F(JanelaInicial, WithoutConnectionConfTheStartSaysOnceWhatIsMissingAndAsksNothing) {
-    std::filesystem::remove(Pasta() + "connection.conf");
-    EXPECT_FALSE(PreparaInicio());
-    ASSERT_EQ(caixas->caixas.size(), 1u);
-    const auto& c = caixas->caixas[0];
-    EXPECT_FALSE(c.pergunta);
-    EXPECT_EQ(c.icone, MessageIcon::Error);
-    EXPECT_EQ(c.texto,
-              "Erro ao conectar ao banco de dados.\r\nO arquivo de configuração \"" + Pasta() +
-                  "connection.conf\" não existe.\r\nPara criar o arquivo: \"trondel-cli configurar\", "
-                  "ou copie o exemplo da documentação.");
-    EXPECT_EQ(c.texto.find(".."), std::string::npos);
-}
-
 } // namespace
 } // namespace trondel::test
