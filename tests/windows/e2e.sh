@@ -23,59 +23,17 @@ mkdir -p "$work"
 . "$root/scripts/demo-lib.sh"
 prepara_wine "$win/wineprefix"
 
-db=$work/db sefaz=$work/sefaz smtp_pid=
+. "$root/tests/windows/pares-lib.sh"
+smtp_pid=
 para() {
   [ -z "$smtp_pid" ] || kill "$smtp_pid" 2>/dev/null || true
-  tools/sefaz-standin/standin.sh stop "$sefaz" >/dev/null 2>&1 || true
-  tools/testdb.sh stop "$db" >/dev/null 2>&1 || true
-  wineserver -k 2>/dev/null || true
+  para_pares
 }
 trap "${E2E_MANTER:+:} para" EXIT
 
-falhas=0
-passou() { echo "ok   - $1"; }
-falhou() {
-  echo "FALHA - $1" >&2
-  falhas=$((falhas + 1))
-}
-confere() { # name, command...: passes when the command does
-  local nome=$1
-  shift
-  if "$@"; then passou "$nome"; else falhou "$nome"; fi
-}
-
 # --- the peers and two identical demo back offices, one for each build ---
-tools/testdb.sh start "$db" >/dev/null
-info() { sed -n "s/^$1=//p" "$db/server.info"; }
-port=$(info port) user=$(info user)
-TRONDEL_DB_PASSWORD=$(info password)
-export TRONDEL_DB_PASSWORD
-respostas=$sefaz/respostas
-tools/sefaz-standin/standin.sh start "$sefaz" "$lin/tools/trondel-sefaz-standin" "$respostas"
-filial=2 mes=2024-05 de=01/05/2024 ate=31/05/2024
-for banco in trondel_lin trondel_win trondel_morto; do
-  TRONDEL_CERTIFICADO_SENHA=segredo-teste "$lin/tools/trondel-demo" --host 127.0.0.1 --port "$port" \
-    --user "$user" --database "$banco" --schema schema --filial "$filial" --mes "$mes" \
-    --certificado "$sefaz/pki/cliente.p12" --respostas "$respostas" >/dev/null
-done
+sobe_pares trondel_lin trondel_win trondel_morto
 
-hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n' | tr 'a-f' 'A-F'; }
-# configura PASTA BANCO CAMINHO: the two settings files; CAMINHO turns a path into the program's form.
-configura() {
-  local pasta=$1 banco=$2 caminho=$3
-  mkdir -p "$pasta"
-  printf '[connection]\r\nDatabaseIP=%s\r\nDatabasename=%s\r\nUsuario=%s\r\nSenha=%s\r\nPorta=%s\r\nCharset=%s\r\n' \
-    "$(hex 127.0.0.1)" "$(hex "$banco")" "$(hex "$user")" "$(hex "$TRONDEL_DB_PASSWORD")" "$(hex "$port")" \
-    "$(hex latin1)" >"$pasta/connection.conf"
-  demo_tabela_sefaz "$sefaz" >"$pasta/enderecos.tsv"
-  {
-    printf '[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=%s\r\n[cifra]\r\nchave=dEm0Tr\r\n' "$filial"
-    printf '[sefaz]\r\nenderecos=%s\r\ncadeia_ca=%s\r\n' "$($caminho "$pasta/enderecos.tsv")" \
-      "$($caminho "$sefaz/pki/ca.pem")"
-    printf '[email]\r\ncadeia_ca=%s\r\n' "$($caminho "$sefaz/pki/ca.pem")"
-    printf '[trondel]\r\nespera_cancelamento_ms=50\r\n'
-  } >"$pasta/sistema_vek.ini"
-}
 mesmo() { printf '%s' "$1"; }
 configura "$work/lin" trondel_lin mesmo
 printf '[paths]\r\nraiz_drives=%s\r\n' "$work/unidades" >>"$work/lin/sistema_vek.ini"
