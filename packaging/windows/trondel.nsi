@@ -4,12 +4,12 @@
 ; the installed programs. /S installs silently. The settings (connection.conf, sistema_vek.ini) and the
 ; query log are never written by the installer: an upgrade keeps them, and so does the uninstaller
 ; unless the user asks to remove them.
-Unicode true
+; A 64-bit installer, like the programs: it runs where they can.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
 !include "MUI2.nsh"
-!include "x64.nsh"
 
 !ifndef VERSAO | ORIGEM | SAIDA
   !error "Give -DVERSAO, -DORIGEM and -DSAIDA"
@@ -42,10 +42,6 @@ VIAddVersionKey /LANG=1046 "LegalCopyright" "Trondel"
 !insertmacro MUI_LANGUAGE "PortugueseBR"
 
 Function .onInit
-  ${IfNot} ${RunningX64}
-    MessageBox MB_ICONSTOP "O Trondel precisa do Windows de 64 bits." /SD IDOK
-    Abort
-  ${EndIf}
   SetRegView 64
   SetShellVarContext all
 FunctionEnd
