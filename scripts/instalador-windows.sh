@@ -58,7 +58,14 @@ makensis -V2 -INPUTCHARSET UTF8 -DVERSAO="$versao" -DORIGEM="$origem" -DSAIDA="$
 if [ "$testes" = 1 ]; then
   . tests/windows/wine-lib.sh
   prepara_wine "$win/wineprefix"
-  (cd "$win" && ctest --output-on-failure -j "$(nproc)")
+  # The window's tests draw on a display of their own.
+  tela=:$((500 + RANDOM % 400))
+  Xvfb "$tela" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  trap 'kill "$xvfb" 2>/dev/null || true' EXIT
+  (export DISPLAY=$tela && cd "$win" && ctest --output-on-failure -j "$(nproc)")
+  kill "$xvfb"
+  trap - EXIT
   lin=$root/build
   if [ ! -x "$lin/src/cli/trondel-cli" ] || [ ! -x "$lin/tools/trondel-demo" ]; then
     cmake -S . -B "$lin" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -42,6 +43,13 @@
 #include "settings/ProgramDir.h"
 
 namespace trondel::test {
+
+#ifdef _WIN32
+// The desktop folder Windows gives the user (no variable moves it).
+inline std::string AreaDeTrabalhoWindows() {
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).toStdString();
+}
+#endif
 
 // Runs f on the first modal dialog that opens, from inside its event loop.
 inline void NoDialogo(std::function<void(QWidget*)> f) {

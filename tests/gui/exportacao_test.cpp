@@ -86,8 +86,12 @@ TEST_F(JanelaExportacao, MarkedRowGoesToTheChosenFolderUnderTheGeneratedNameAfte
     QTest::keyClick(j.Grid, Qt::Key_F5); // the NFC-e with both XMLs
     ASSERT_EQ(j.FQtdeMarcados(), 1);
     dialogo->respostas = {"", destino + "outro-nome.zip"};
-    // The user's desktop, as the XDG user folders name it.
+    // The user's desktop, as the XDG user folders name it (on Windows, as Windows does).
+#ifdef _WIN32
+    const std::string desktop = AreaDeTrabalhoWindows();
+#else
     const std::string desktop = Pasta() + "Área de Trabalho";
+#endif
     std::filesystem::create_directories(desktop);
     Grava("user-dirs.dirs", "XDG_DESKTOP_DIR=\"" + desktop + "\"\n");
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(Pasta()));
@@ -170,7 +174,11 @@ TEST_F(JanelaExportacao, MissingCancellationIsFetchedThroughTheWindowsRecoveryAf
     qputenv("HOME", homeAntes);
     qunsetenv("XDG_CONFIG_HOME");
     ASSERT_EQ(dialogo->pedidos.size(), 1u);
+#ifdef _WIN32
+    EXPECT_EQ(dialogo->pedidos[0].pasta, AreaDeTrabalhoWindows()); // Windows always has one
+#else
     EXPECT_EQ(dialogo->pedidos[0].pasta, casa);
+#endif
     ASSERT_EQ(recupera->pedidos.size(), 1u);
     EXPECT_EQ(recupera->pedidos[0].chave, "KNFCE");
     EXPECT_EQ(recupera->pedidos[0].modelo, "65");

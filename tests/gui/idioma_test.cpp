@@ -43,6 +43,9 @@ TEST_F(Idioma, QuestionBoxAnswersSimOrNao) {
 }
 
 TEST_F(Idioma, QtsOwnSaveDialogOffersSalvarAndCancelar) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows shows its own save dialog, in the system's language";
+#endif
     QStringList botoes;
     bool proprio = false;
     NoDialogo([&](QWidget* w) {

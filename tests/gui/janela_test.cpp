@@ -224,7 +224,7 @@ TEST_F(JanelaInicio, TabWalksTheControlsInOrderSkippingDisabledOnes) {
     TFTrondel& j = AbreJanela();
     j.DBFilial->setFocus();
     std::vector<QWidget*> visitados{QApplication::focusWidget()};
-    for (int i = 0; i < 14; ++i) {
+    for (int i = 0; i < 15; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visitados.push_back(QApplication::focusWidget());
     }
@@ -239,6 +239,7 @@ TEST_F(JanelaInicio, TabWalksTheControlsInOrderSkippingDisabledOnes) {
                                              j.chkTipoDocNFCe,
                                              j.chkTipoDocSAT,
                                              j.btnPesquisar,
+                                             j.btnConexao,
                                              j.Grid,
                                              j.chkSemConsulta,
                                              j.btnFechar,

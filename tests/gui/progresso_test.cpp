@@ -180,6 +180,9 @@ TEST_F(Progresso, RealBoxesShowTitleIconLinesAndTheDefaultButton) {
 }
 
 TEST_F(Progresso, RealSaveDialogStartsInTheFolderWithTheSuggestedNameAndCancelGivesNothing) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows shows its own save dialog, which is not a Qt widget to drive";
+#endif
     TDialogoSalvar real;
     const QString pasta = QDir::tempPath();
     QString nome, filtro, diretorio;

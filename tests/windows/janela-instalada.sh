@@ -22,8 +22,6 @@ mkdir -p "$work"
 . "$root/tests/windows/wine-lib.sh"
 . "$root/scripts/demo-lib.sh"
 prepara_wine "$work/wineprefix" # a machine that never saw Trondel
-# The window's font, as Windows has it: Arial's metric twin.
-wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d 'Liberation Sans' /f >/dev/null 2>&1
 . "$root/tests/windows/pares-lib.sh"
 
 # A display of its own for the window; no window manager, so focus is given by hand.
