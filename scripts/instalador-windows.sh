@@ -33,15 +33,11 @@ cmake --build "$win" -j "$(nproc)"
 versao=$(sed -n 's/^project(Trondel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 origem=$win/instalador
 rm -rf "$origem"
-mkdir -p "$origem"/{platforms,styles,translations}
-faixa() { x86_64-w64-mingw32-strip -o "$origem/$2" "$1"; }
-faixa "$win/src/app/trondel.exe" trondel.exe
-faixa "$win/src/cli/trondel-cli.exe" trondel-cli.exe
-for m in Core Gui Widgets; do faixa "$qt/bin/Qt6$m.dll" "Qt6$m.dll"; done
-faixa "$qt/plugins/platforms/qwindows.dll" platforms/qwindows.dll
-faixa "$qt/plugins/styles/qwindowsvistastyle.dll" styles/qwindowsvistastyle.dll
-cp /usr/share/qt6/translations/qtbase_pt_BR.qm "$origem/translations/"
-cp packaging/windows/qt.conf packaging/windows/trondel.ico "$origem/"
+mkdir -p "$origem"
+# The window and what the build put beside it (cmake/QtWindows.cmake), then the command line.
+(cd "$win/src/app" && cp -r trondel.exe ./*.dll qt.conf platforms styles translations "$origem/")
+cp "$win/src/cli/trondel-cli.exe" packaging/windows/trondel.ico "$origem/"
+for f in "$origem"/*.exe "$origem"/*.dll "$origem"/*/*.dll; do x86_64-w64-mingw32-strip "$f"; done
 # Texts for Notepad: Windows line ends.
 sed 's/\r\?$/\r/' packaging/connection.conf.exemplo >"$origem/connection.conf.exemplo"
 sed 's/\r\?$/\r/' packaging/windows/LEIA-ME.txt >"$origem/LEIA-ME.txt"
