@@ -1,12 +1,8 @@
-# trondel_qt_ao_lado(<target> [PLATAFORMAS <plugin>...])
+# trondel_qt_ao_lado(<target>)
 # Windows: puts beside the program what it needs of Qt to start, as the installer lays it out: the
-# DLLs, the platform plugins named (default qwindows), the Windows style, qt.conf and Qt's Portuguese
-# catalogue from the build machine (Debian's qt6-translations-l10n; .qm files are the same everywhere).
+# DLLs, the Windows platform plugin and style, qt.conf and Qt's Portuguese catalogue from the build
+# machine (Debian's qt6-translations-l10n; .qm files are the same everywhere).
 function(trondel_qt_ao_lado alvo)
-  cmake_parse_arguments(Q "" "" "PLATAFORMAS" ${ARGN})
-  if(NOT Q_PLATAFORMAS)
-    set(Q_PLATAFORMAS qwindows)
-  endif()
   set(dlls)
   foreach(m Core Gui Widgets)
     list(APPEND dlls "${TRONDEL_WIN_QT}/bin/Qt6${m}.dll")
@@ -14,10 +10,6 @@ function(trondel_qt_ao_lado alvo)
   if(TARGET Qt6::Test AND alvo MATCHES "^test_")
     list(APPEND dlls "${TRONDEL_WIN_QT}/bin/Qt6Test.dll")
   endif()
-  set(plataformas)
-  foreach(p ${Q_PLATAFORMAS})
-    list(APPEND plataformas "${TRONDEL_WIN_QT}/plugins/platforms/${p}.dll")
-  endforeach()
   set(catalogo /usr/share/qt6/translations/qtbase_pt_BR.qm)
   if(NOT EXISTS ${catalogo})
     message(FATAL_ERROR "${catalogo} missing: install qt6-translations-l10n (scripts/deps.sh does)")
@@ -26,7 +18,8 @@ function(trondel_qt_ao_lado alvo)
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${dlls} $<TARGET_FILE_DIR:${alvo}>
     COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:${alvo}>/platforms
             $<TARGET_FILE_DIR:${alvo}>/styles $<TARGET_FILE_DIR:${alvo}>/translations
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${plataformas} $<TARGET_FILE_DIR:${alvo}>/platforms
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${TRONDEL_WIN_QT}/plugins/platforms/qwindows.dll"
+            $<TARGET_FILE_DIR:${alvo}>/platforms
     COMMAND ${CMAKE_COMMAND} -E copy_if_different "${TRONDEL_WIN_QT}/plugins/styles/qwindowsvistastyle.dll"
             $<TARGET_FILE_DIR:${alvo}>/styles
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${catalogo} $<TARGET_FILE_DIR:${alvo}>/translations
