@@ -15,8 +15,8 @@
 #include "app/FProgresso.h"
 #include "app/InteracaoQt.h"
 #include "app/TextoBanco.h"
-#include "export/ContatoFilial.h"
-#include "export/EnvioEmail.h"
+#include "contador/ContatoFilial.h"
+#include "contador/EnvioEmail.h"
 #include "settings/ConfigSistemaVEK.h"
 
 namespace trondel {

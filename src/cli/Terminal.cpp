@@ -61,10 +61,14 @@ void TFrenteTerminal::InformaFinal(const std::string& texto, bool arquivoGerado)
     (arquivoGerado ? FOut : FErr) << LinhasTerminal(texto) << std::endl;
 }
 
-void TFrenteTerminal::InformaAchados(const std::vector<TProblemaRelatorio>& achados, bool) {
-    FErr << achados.size() << " problema(s) nos arquivos exportados:\n";
+void TFrenteTerminal::InformaAchados(const std::vector<TProblemaRelatorio>& achados, int64_t total,
+                                     bool noRelatorio) {
+    FErr << total << " problema(s) nos arquivos exportados:\n";
     for (const auto& a : achados)
         FErr << "  " << SemControle(a.texto) << "\n";
+    if (const int64_t outros = total - static_cast<int64_t>(achados.size()); outros > 0)
+        FErr << "  ... e mais " << outros
+             << (noRelatorio ? " (a lista completa está em Problemas.csv, dentro do arquivo zip)\n" : "\n");
     FErr.flush();
 }
 

@@ -46,7 +46,8 @@ public:
     // The archive's message on stdout; "nothing to export" is no result, so it goes to stderr.
     void InformaFinal(const std::string& texto, bool arquivoGerado) override;
     // Every finding on stderr, one per line.
-    void InformaAchados(const std::vector<TProblemaRelatorio>& achados, bool noRelatorio) override;
+    void InformaAchados(const std::vector<TProblemaRelatorio>& achados, int64_t total,
+                        bool noRelatorio) override;
     std::optional<std::string> EscolheArquivoZip(const std::string& nomeSugerido,
                                                  const std::string& pastaInicial) override;
     std::optional<std::string> PastaDestino() override { return FDestino; }

@@ -8,11 +8,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "contador/ContatoFilial.h"
 #include "export/ArquivosHelper.h"
-#include "export/EscritorZip.h"
-#include "export/ContatoFilial.h"
-#include "export/Integridade.h"
-#include "export/Relatorio.h"
 #include "export/PastaExecucao.h"
 #include "export/PosCancelamentoPendente.h"
 #include "framework/UserInteraction.h"
@@ -20,12 +17,12 @@
 #include "plataforma/Pastas.h"
 #include "settings/ConfigSistemaVEK.h"
 #include "settings/ProgramDir.h"
+#include "zip/EscritorZip.h"
 
 namespace trondel {
 
 namespace {
 
-const char* const kPastaTerceiros = "Emissao Terceiros/NFe (entrada fornecedor)/";
 const char* const kMotivoSemConsulta = "não consultada na SEFAZ (exportação sem consulta)";
 
 // A key as it may appear in a UTF-8 message: printable ASCII kept, other bytes as \xNN.
@@ -117,30 +114,12 @@ TTipoDocumento TipoDocumento(const std::string& entradaSaida, const std::string&
                             : TTipoDocumento::NFePropria;
 }
 
-// What the report says of one exported file, handed to the worker that hashes and checks it.
-struct TInfoArquivo {
-    TPastaArquivo pasta;
-    TTipoDocumento tipo;
-    TSituacaoDocumento situacao;
-    bool autorizado; // the document's authorised XML (the one its value is read from)
-    std::string chave, modelo, serie;
-    int64_t numero;
-    int data;
-};
-
-// State of one run of GeraZip: the archive being built while the rows stream. The stored bytes go
-// straight to the compressing workers; no file is written for them. The workers also hash and check
-// each file and write its report and manifest lines to spool files, so no per-document record stays
-// in memory.
-class TExecucao {
+// The archive being built while the rows stream. The stored bytes go straight to the compressing
+// workers; no file is written for them. Each entry is handed, on its worker, to the accountant's package.
+class TMontagemZip {
 public:
-    TExecucao(const std::string& arquivo, const std::string& pastaSpool, bool comRelatorio)
-        : FZip(arquivo), FAgora(std::time(nullptr)), FComRelatorio(comRelatorio) {
-        if (FComRelatorio) {
-            FCsv = std::make_unique<TEntradaDiferida>(pastaSpool + "relatorio.csv");
-            FManifesto = std::make_unique<TEntradaDiferida>(pastaSpool + "manifesto");
-            AcrescentaCsv(CabecalhoCsv());
-        }
+    TMontagemZip(const std::string& arquivo, IPacoteContador& pacote)
+        : FZip(arquivo), FAgora(std::time(nullptr)), FPacote(pacote) {
         // Folder entries first, as zip -r lists them; then the workers take the archive.
         std::set<std::string> pastas;
         for (const auto& p : PastasLayout())
@@ -152,115 +131,27 @@ public:
     }
     // The entry folder + key + ".xml" with the stored bytes and CR LF. The listing table is keyed by
     // the key and every row gives at most one file per folder, so no entry name comes twice.
-    void GravaXml(const std::string& xml, TInfoArquivo info) {
+    void Grava(const std::string& xml, TArquivoPacote info) {
         std::string conteudo;
         conteudo.reserve(xml.size() + 2);
         conteudo.append(xml).append("\r\n");
         std::string nome = NomeEntrada(info.pasta, info.chave);
-        FCompactador->Envia(std::move(nome), std::move(conteudo), FAgora,
-                            [this, info = std::move(info)](std::string& dados) { Verifica(dados, info); });
+        FCompactador->Envia(
+            std::move(nome), std::move(conteudo), FAgora,
+            [this, info = std::move(info)](std::string& dados) { FPacote.Arquivo(info, dados); });
     }
-
-    // Waits for every XML entry; the values read by the workers go into the report's totals.
-    void TerminaXmls(TDadosRelatorio& dados) {
+    // Waits for every entry; then the package's own files, and the archive is closed.
+    void Conclui(TPacoteContador& pacote, const TConsultaEmitidos& emitidos) {
         FCompactador->Termina();
-        for (size_t t = 0; t < FValores.size(); ++t)
-            for (size_t s = 0; s < FValores[t].size(); ++s) {
-                dados.totais[t][s].valorCentavos += FValores[t][s].valorCentavos;
-                dados.totais[t][s].semValor += FValores[t][s].semValor;
-            }
-        for (const auto& [dia, valor] : FValorDia)
-            dados.porDia[dia].valorCentavos += valor;
-    }
-    // The workers' findings ("file: problem"), in file order.
-    std::vector<TProblemaRelatorio> Achados() {
-        std::sort(FAchados.begin(), FAchados.end(),
-                  [](const auto& a, const auto& b) { return a.texto < b.texto; });
-        return FAchados;
-    }
-
-    // Relatorio.html, Relatorio.csv and SHA256SUMS (of every file in the archive, as sha256sum -c
-    // reads it); then the archive is closed. The table and the manifest were deflated into their spool
-    // files as the workers wrote them: they grow with the month, memory does not, and only their copy
-    // into the archive is left for the end.
-    void Conclui(const TDadosRelatorio* dados) {
-        if (FComRelatorio && dados) {
-            const std::string html = RelatorioHtml(*dados);
-            Manifesta(Sha256(html), "Relatorio.html");
-            TCompressor compressor;
-            FZip.Adiciona("Relatorio.html", compressor.Comprime(html), FAgora);
-            FZip.AdicionaDiferida("Relatorio.csv", *FCsv, FAgora);
-            Manifesta(FShaCsv.Final(), "Relatorio.csv");
-            FZip.AdicionaDiferida("SHA256SUMS", *FManifesto, FAgora);
-        }
+        pacote.Conclui(FZip, FAgora, emitidos);
         FZip.Fecha();
     }
 
 private:
-    static std::string NomeEntrada(TPastaArquivo pasta, const std::string& chave) {
-        return PastasLayout()[static_cast<size_t>(pasta)] + chave + ".xml";
-    }
-
-    void Manifesta(const std::array<uint8_t, 32>& sha, const std::string& nome) {
-        FManifesto->Acrescenta(LinhaManifesto(sha, nome));
-    }
-    void AcrescentaCsv(const std::string& linha) {
-        FCsv->Acrescenta(linha);
-        FShaCsv.Atualiza(linha);
-    }
-
-    // On a worker, after the entry is compressed: check, and with the report the hash and the lines.
-    void Verifica(std::string& dados, const TInfoArquivo& info) {
-        // Hashed before the check, which parses the bytes in place.
-        const auto sha = FComRelatorio ? Sha256(dados) : std::array<uint8_t, 32>{};
-        auto v = VerificaArquivo(dados, info.pasta, info.chave);
-        std::string csv, manifesto;
-        if (FComRelatorio) {
-            TLinhaArquivo l;
-            l.pasta = info.pasta;
-            l.chave = info.chave;
-            l.modelo = info.modelo;
-            l.serie = info.serie;
-            l.numero = info.numero;
-            l.data = info.data;
-            if (info.autorizado)
-                l.valorCentavos = v.valorCentavos;
-            l.situacao = info.situacao;
-            l.sha256 = sha;
-            csv = LinhaCsv(l);
-            manifesto = LinhaManifesto(sha, NomeEntrada(info.pasta, info.chave));
-        }
-        std::lock_guard<std::mutex> lock(FMutex);
-        if (FComRelatorio) {
-            AcrescentaCsv(csv);
-            FManifesto->Acrescenta(manifesto);
-        }
-        if (info.autorizado) {
-            TTotais& t = FValores[static_cast<size_t>(info.tipo)][static_cast<size_t>(info.situacao)];
-            if (v.valorCentavos) {
-                t.valorCentavos += *v.valorCentavos;
-                if (info.situacao == TSituacaoDocumento::Autorizada)
-                    FValorDia[info.data] += *v.valorCentavos;
-            } else {
-                ++t.semValor;
-            }
-        }
-        for (auto& a : v.achados)
-            FAchados.push_back({info.chave, NomeEntrada(info.pasta, info.chave) + ": " + a});
-    }
-
     TEscritorZip FZip;
     std::time_t FAgora;
-    bool FComRelatorio;
-    // Report table and manifest, deflated as the lines come (under FMutex while the workers run).
-    std::unique_ptr<TEntradaDiferida> FCsv, FManifesto;
-    TSha256 FShaCsv;
+    IPacoteContador& FPacote;
     std::unique_ptr<TCompactadorParalelo> FCompactador;
-    // Under FMutex: what the workers add.
-    std::mutex FMutex;
-    std::array<std::array<TTotais, 3>, 4> FValores{};
-    std::map<int, int64_t> FValorDia;
-    std::vector<TProblemaRelatorio> FAchados;
 };
 
 // The numbers the back office issued for a model and series of the branch, whether or not their XML
@@ -323,9 +214,9 @@ void IFrenteExportacao::InformaFinal(const std::string& texto, bool) {
     MensagemInformacao(texto);
 }
 
-void IFrenteExportacao::InformaAchados(const std::vector<TProblemaRelatorio>& achados, bool noRelatorio) {
-    std::string texto =
-        "Foram encontrados " + std::to_string(achados.size()) + " problema(s) nos arquivos exportados";
+void IFrenteExportacao::InformaAchados(const std::vector<TProblemaRelatorio>& achados, int64_t total,
+                                       bool noRelatorio) {
+    std::string texto = "Foram encontrados " + std::to_string(total) + " problema(s) nos arquivos exportados";
     if (noRelatorio) {
         MensagemAlerta(texto + "; a lista está em Relatorio.html, dentro do arquivo zip.");
         return;
@@ -335,8 +226,8 @@ void IFrenteExportacao::InformaAchados(const std::vector<TProblemaRelatorio>& ac
     texto += ":";
     for (size_t i = 0; i < mostrados; ++i)
         texto += "\r\n" + achados[i].texto;
-    if (mostrados < achados.size())
-        texto += "\r\n... e mais " + std::to_string(achados.size() - mostrados) + ".";
+    if (static_cast<int64_t>(mostrados) < total)
+        texto += "\r\n... e mais " + std::to_string(total - static_cast<int64_t>(mostrados)) + ".";
     MensagemAlerta(texto);
 }
 
@@ -368,17 +259,6 @@ TPastaArquivo PastaDoArquivo(bool cancelamento, const std::string& entradaSaida,
 
 std::string PastaDestinoXml(bool cancelamento, const std::string& entradaSaida, const std::string& modelo) {
     return PastasLayout()[static_cast<size_t>(PastaDoArquivo(cancelamento, entradaSaida, modelo))];
-}
-
-const std::vector<std::string>& PastasLayout() {
-    static const std::vector<std::string> pastas = {kPastaTerceiros,
-                                                    "Emissao Propria/NFC-e/Autorizados/",
-                                                    "Emissao Propria/CF-e-SAT/Autorizados/",
-                                                    "Emissao Propria/NFe/Autorizados/",
-                                                    "Emissao Propria/NFC-e/Cancelados/",
-                                                    "Emissao Propria/CF-e-SAT/Cancelados/",
-                                                    "Emissao Propria/NFe/Cancelados/"};
-    return pastas;
 }
 
 bool NomeArquivoSeguro(const std::string& chave) {
@@ -425,12 +305,85 @@ std::string TExportacaoXml::NomeArquivoZip(const Opcoes& o) {
            o.dataInicio.Format("ddmmyyyy") + "_" + o.dataFim.Format("ddmmyyyy") + ".zip";
 }
 
-TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) {
+// One run of GeraZip: where it works and writes, what it has written, and what it will tell the user.
+struct TExportacaoXml::TRodada : IDestinoDocumentos {
+    TRodada(bool somenteMarcados_, const Opcoes& o_) : somenteMarcados(somenteMarcados_), o(o_) {}
+
+    bool ChaveAceita(const std::string& chave) override {
+        if (NomeArquivoSeguro(chave))
+            return true;
+        if (jaRecusadas.insert(chave).second)
+            recusadas.push_back(chave);
+        return false;
+    }
+    void GravaArquivo(const std::string& xml, const TArquivoPacote& arquivo) override {
+        montagem->Grava(xml, arquivo);
+        ++saida.arquivos;
+        if (!arquivo.autorizado)
+            ++saida.cancelamentos;
+    }
+    void Documento(const TDocumentoPacote& documento) override {
+        pacote->Documento(documento);
+        saida.documentos += documento.exportado;
+    }
+    void Problema(TTipoProblema tipo, TProblemaRelatorio problema) override {
+        pacote->Problema(tipo, std::move(problema));
+    }
+
+    const bool somenteMarcados;
+    const Opcoes& o;
     TSaidaExportacao saida;
-    if (somenteMarcados && FPesquisa.QtdeMarcados() == 0) {
+    std::string pastaTrabalho, nomeZip, arquivoZip;
+    std::optional<std::string> pastaConhecida;
+    std::unique_ptr<TPastaExecucao> pasta;
+    std::unique_ptr<TArquivoTemporario> noDestino;
+    TDadosRelatorio cabecalho;
+    std::unique_ptr<TPacoteContador> pacote;
+    std::unique_ptr<TMontagemZip> montagem;
+    std::vector<std::string> recusadas; // in the order met
+    std::set<std::string> jaRecusadas;
+    std::set<std::string> recuperadas; // keys whose cancellation XML the lookups wrote
+    int esperaMs = 0;                  // before each lookup
+};
+
+// An own cancelled row whose cancellation XML is to be looked up.
+struct TExportacaoXml::TCandidata {
+    TLinhaRecuperacao linha;
+    std::string entradaSaida;
+    int dia = 0;
+};
+
+TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) {
+    TRodada r(somenteMarcados, o);
+    if (!Prepara(r))
+        return std::move(r.saida);
+    FFrente.ExibeProgresso("Em processamento... Exportando XMLs");
+    try {
+        Abre(r);
+        RecuperaCancelamentos(r);
+        GravaDocumentos(r);
+        GravaFontes(r);
+        Fecha(r);
+    } catch (...) {
+        FFrente.OcultaProgresso();
+        throw;
+    }
+    FFrente.OcultaProgresso();
+    AvisaRecusadas(r);
+    if (r.saida.arquivos > 0 && !Publica(r))
+        return std::move(r.saida);
+    PrestaContas(r);
+    return std::move(r.saida);
+}
+
+// What is needed before the first row: the listing, the private folder, the archive's name and place,
+// and the report's header (read now, while the connection is free).
+bool TExportacaoXml::Prepara(TRodada& r) {
+    auto& saida = r.saida;
+    if (r.somenteMarcados && FPesquisa.QtdeMarcados() == 0) {
         MensagemAlerta("Não existem notas marcadas.");
         saida.resultado = TResultadoExportacao::SemMarcados;
-        return saida;
+        return false;
     }
     if (!FPesquisa.TemListagem())
         throw std::logic_error("Não há pesquisa para exportar.");
@@ -439,318 +392,290 @@ TSaidaExportacao TExportacaoXml::GeraZip(bool somenteMarcados, const Opcoes& o) 
         if (!p.Concluido)
             saida.pendencias.push_back(Pendencia(p.NumNota, p.Chave, p.Motivo));
 
-    // A private folder under the work folder. No file is written for the XMLs (their bytes go straight
-    // into the archive), so the layout exists only as the archive's folder entries.
-    const std::string w = PastaTrabalho(o);
-    std::unique_ptr<TPastaExecucao> pasta;
+    // No file is written for the XMLs (their bytes go straight into the archive), so the layout exists
+    // only as the archive's folder entries; the private folder holds the spools.
+    r.pastaTrabalho = PastaTrabalho(r.o);
     try {
-        pasta = std::make_unique<TPastaExecucao>(w);
+        r.pasta = std::make_unique<TPastaExecucao>(r.pastaTrabalho);
     } catch (const std::system_error& e) {
-        MensagemErro("Não foi possível criar os diretórios de trabalho em \"" + w +
+        MensagemErro("Não foi possível criar os diretórios de trabalho em \"" + r.pastaTrabalho +
                      "\"\r\nErro original: " + e.code().message());
-        return saida;
+        return false;
     }
-
-    // The connection is free here; the row stream below holds it until the last row.
-    const std::string nomeZip = NomeArquivoZip(o);
-    // Where the archive is built: under a temporary name beside its target when the front end knows the
-    // folder beforehand (nothing to copy at the end), otherwise in the private folder.
-    const auto pastaConhecida = FFrente.PastaDestino();
-    std::unique_ptr<TArquivoTemporario> noDestino;
-    if (pastaConhecida) {
+    r.nomeZip = NomeArquivoZip(r.o);
+    // Under a temporary name beside its target when the front end knows the folder beforehand (nothing
+    // to copy at the end), otherwise in the private folder.
+    r.pastaConhecida = FFrente.PastaDestino();
+    if (r.pastaConhecida) {
         try {
-            noDestino = std::make_unique<TArquivoTemporario>(ComBarra(*pastaConhecida) + nomeZip);
+            r.noDestino = std::make_unique<TArquivoTemporario>(ComBarra(*r.pastaConhecida) + r.nomeZip);
         } catch (const std::exception& e) {
             ErroCopia(e);
-            return saida;
+            return false;
         }
     }
-    const std::string arquivoZip = noDestino ? noDestino->Caminho() : pasta->Caminho() + nomeZip;
-    const int esperaMs = o.esperaCancelamentoMs >= 0 ? o.esperaCancelamentoMs : EsperaCancelamentoMs();
-    const std::string filtro = somenteMarcados ? " where binary marcado = \"S\"" : "";
-    const std::string ordem = " order by " + FPesquisa.Ordem();
+    r.arquivoZip = r.noDestino ? r.noDestino->Caminho() : r.pasta->Caminho() + r.nomeZip;
+    r.esperaMs = r.o.esperaCancelamentoMs >= 0 ? r.o.esperaCancelamentoMs : EsperaCancelamentoMs();
 
-    // The report's header now, while the connection is free; its figures as the rows stream.
-    struct {
-        TDadosRelatorio relatorio;
-        TNumerosListados numeros;
-    } dados;
-    dados.relatorio.inicio = o.dataInicio.Format("dd/mm/yyyy");
-    dados.relatorio.fim = o.dataFim.Format("dd/mm/yyyy");
-    dados.relatorio.geradoEm = TDateTime::Now().Format("dd/mm/yyyy hh:nn");
-    dados.relatorio.versao = TRONDEL_VERSION;
+    TDadosRelatorio& c = r.cabecalho;
+    c.inicio = r.o.dataInicio.Format("dd/mm/yyyy");
+    c.fim = r.o.dataFim.Format("dd/mm/yyyy");
+    c.geradoEm = TDateTime::Now().Format("dd/mm/yyyy hh:nn");
+    c.versao = TRONDEL_VERSION;
     try {
         const TContatoFilial filial = LeContatoFilial(FPesquisa.Conexao(), FPesquisa.FilialId());
-        dados.relatorio.filialNome = filial.nome;
-        dados.relatorio.filialCnpj = filial.cnpj;
-        dados.relatorio.contadorNome = filial.nomeContador;
-        dados.relatorio.contadorCrc = filial.crcContador;
-        dados.relatorio.contadorEmail = filial.emailContador;
+        c.filialNome = filial.nome;
+        c.filialCnpj = filial.cnpj;
+        c.contadorNome = filial.nomeContador;
+        c.contadorCrc = filial.crcContador;
+        c.contadorEmail = filial.emailContador;
     } catch (const std::runtime_error&) {
         // A branch deleted since the search: the archive is still made, its header says less.
     }
+    return true;
+}
 
-    int64_t n = 0;
-    std::vector<std::string> recusadas;
-    std::set<std::string> jaRecusadas;
-    auto chaveAceita = [&](const std::string& chave) {
-        if (NomeArquivoSeguro(chave))
-            return true;
-        if (jaRecusadas.insert(chave).second)
-            recusadas.push_back(chave);
-        return false;
-    };
+void TExportacaoXml::Abre(TRodada& r) {
+    r.pacote =
+        std::make_unique<TPacoteContador>(std::move(r.cabecalho), r.pasta->Caminho(), !r.o.semRelatorio);
+    r.montagem = std::make_unique<TMontagemZip>(r.arquivoZip, *r.pacote);
+}
 
-    FFrente.ExibeProgresso("Em processamento... Exportando XMLs");
+// The lookups need the connection, which a row stream keeps busy: the candidates are streamed first
+// (without the authorised XML) and kept (small: their cancellation XML is blank). "Own" is compared on
+// the server, whatever character set the connection uses.
+std::vector<TExportacaoXml::TCandidata> TExportacaoXml::Candidatas(const TRodada& r) {
+    std::vector<TCandidata> candidatas;
+    auto linhas = FPesquisa.Conexao().Stream(
+        "select chave, nota_fiscal_id, modelo, entrada_saida, cancelada, "
+        "upper(tipo_emissao) = upper(_latin1\"Pr\xF3pria\") as propria, xml_cancelado, numnota, "
+        "cast(date_format(dtemissao, \"%Y%m%d\") as unsigned) as dia "
+        "from tmp_trondel where cancelada = \"S\" and modelo in (\"55\", \"65\")" +
+        (r.somenteMarcados ? std::string(" and binary marcado = \"S\"") : std::string()) + " order by " +
+        FPesquisa.Ordem());
+    for (; !linhas->Eof(); linhas->Next()) {
+        const std::string& modelo = Texto(*linhas, 2);
+        if (Texto(*linhas, 4) == "S" && linhas->Field(5).AsInt64() == 1 && SoBrancos(Texto(*linhas, 6)) &&
+            (modelo == "55" || modelo == "65"))
+            candidatas.push_back({{linhas->Field(1).AsInt64(), FPesquisa.FilialId(), modelo,
+                                   Texto(*linhas, 0), linhas->Field(7).AsInt64()},
+                                  Texto(*linhas, 3),
+                                  static_cast<int>(linhas->Field(8).AsInt64())});
+    }
+    return candidatas;
+}
+
+// One lookup, after the courtesy wait; none when the export skips them or the document may not be asked.
+TRecuperacao TExportacaoXml::Consulta(const TRodada& r, const TLinhaRecuperacao& linha, size_t i,
+                                      size_t total) {
+    if (r.o.semConsulta)
+        return {std::nullopt, kMotivoSemConsulta, TDesfechoRecuperacao::SemConsulta};
+    // A query that does not go out costs no wait.
+    if (auto semConsulta = FRecupera->SemConsulta(linha))
+        return std::move(*semConsulta);
+    FFrente.Situacao("Aguardando " + Segundos(r.esperaMs) + " para consultar o cancelamento da nota " +
+                     std::to_string(linha.numero) + " (" + std::to_string(i + 1) + " de " +
+                     std::to_string(total) + ")");
+    UserInteraction().Wait(r.esperaMs);
+    return FRecupera->RecuperaCancelamento(linha);
+}
+
+// Missing cancellation XMLs first, in the listing's order: each found one goes into the archive.
+void TExportacaoXml::RecuperaCancelamentos(TRodada& r) {
+    auto& saida = r.saida;
+    const std::vector<TCandidata> candidatas = Candidatas(r);
+    if (!r.o.semConsulta && !candidatas.empty())
+        FRecupera->IniciaExportacao();
+    for (size_t i = 0; i < candidatas.size(); ++i) {
+        const TLinhaRecuperacao& linha = candidatas[i].linha;
+        if (!r.ChaveAceita(linha.chave))
+            continue;
+        TRecuperacao rec = Consulta(r, linha, i, candidatas.size());
+        const bool obtido = rec.xml && !rec.xml->empty();
+        if (obtido) {
+            const std::string& es = candidatas[i].entradaSaida;
+            r.GravaArquivo(*rec.xml,
+                           {PastaDoArquivo(true, es, linha.modelo), TipoDocumento(es, linha.modelo),
+                            TSituacaoDocumento::Cancelada, false, linha.chave, linha.modelo,
+                            SerieDocumento(linha.chave, linha.modelo), linha.numero, candidatas[i].dia});
+            r.recuperadas.insert(linha.chave);
+            if (!rec.aviso.empty())
+                saida.pendencias.push_back(Pendencia(linha.numero, linha.chave, rec.aviso));
+        } else {
+            if (rec.motivo.empty())
+                rec.motivo = "não encontrado na SEFAZ";
+            if (rec.desfecho == TDesfechoRecuperacao::Recuperada)
+                rec.desfecho = TDesfechoRecuperacao::NaoEncontrada;
+            saida.cancelamentosFaltantes.push_back(
+                {linha.numero, SerieDaChave(linha.chave), linha.chave, rec.motivo});
+        }
+        saida.recuperacoes.push_back({linha.numero, linha.chave, linha.modelo,
+                                      obtido ? TDesfechoRecuperacao::Recuperada : rec.desfecho,
+                                      obtido ? std::string() : rec.motivo});
+        FFrente.Andamento(0, saida.arquivos);
+    }
+}
+
+// Every stored XML, one row at a time. The row order shows nowhere in the result (a folder tree; the
+// lookups above kept the listing's order), so the server is spared sorting the bodies.
+void TExportacaoXml::GravaDocumentos(TRodada& r) {
+    const int64_t total = r.somenteMarcados
+                              ? FPesquisa.QtdeMarcados()
+                              : FPesquisa.Conexao().Scalar("select count(*) from tmp_trondel").AsInt64();
+    FFrente.Situacao("Gravando XMLs: 0 de " + Milhares(total));
+    auto cursor = FPesquisa.Conexao().Stream(
+        "select chave, modelo, entrada_saida, xml_autorizado, xml_cancelado, numnota, "
+        "cast(date_format(dtemissao, \"%Y%m%d\") as unsigned) as dia, cancelada from tmp_trondel" +
+        std::string(r.somenteMarcados ? " where binary marcado = \"S\"" : ""));
+    int64_t linhas = 0;
+    for (; !cursor->Eof(); cursor->Next()) {
+        ++linhas;
+        const std::string& chave = Texto(*cursor, 0);
+        const std::string& modelo = Texto(*cursor, 1);
+        const std::string& es = Texto(*cursor, 2);
+        const std::string& aut = Texto(*cursor, 3);
+        const std::string& canc = Texto(*cursor, 4);
+        const bool temAut = !SoBrancos(aut), temCanc = !SoBrancos(canc);
+        const TTipoDocumento tipo = TipoDocumento(es, modelo);
+        const int64_t numero = cursor->Field(5).AsInt64();
+        const std::string serie = SerieDocumento(chave, modelo);
+        const int dia = static_cast<int>(cursor->Field(6).AsInt64());
+        const bool exportado = (temAut || temCanc) && r.ChaveAceita(chave);
+        const TSituacaoDocumento situacao = Texto(*cursor, 7) != "S" ? TSituacaoDocumento::Autorizada
+                                            : temCanc || r.recuperadas.count(chave)
+                                                ? TSituacaoDocumento::Cancelada
+                                                : TSituacaoDocumento::CancelamentoAusente;
+        r.Documento({tipo, situacao, modelo, serie, numero, dia, exportado});
+        if (exportado && temAut)
+            r.GravaArquivo(aut, {PastaDoArquivo(false, es, modelo), tipo, situacao, true, chave, modelo,
+                                 serie, numero, dia});
+        if (exportado && temCanc) {
+            const TPastaArquivo pasta = PastaDoArquivo(true, es, modelo);
+            r.GravaArquivo(canc, {pasta, tipo, situacao, false, chave, modelo, serie, numero, dia});
+            // The numbering counts it as exported, yet the accountant has no document to book.
+            if (!temAut)
+                r.Problema(TTipoProblema::SemAutorizado,
+                           {chave, NomeEntrada(pasta, chave) + ": nota " + std::to_string(numero) +
+                                       " sem o XML autorizado; só o do cancelamento está guardado"});
+        }
+        FFrente.Andamento(linhas, r.saida.arquivos);
+        if (linhas % 200 == 0 || linhas == total)
+            FFrente.Situacao("Gravando XMLs: " + Milhares(linhas) + " de " + Milhares(total));
+    }
+}
+
+void TExportacaoXml::GravaFontes(TRodada& r) {
+    for (const auto& fonte : FFontes)
+        fonte->Grava(r, FFrente);
+}
+
+// What did not reach the archive goes into the report; then the report, the manifest and the archive
+// are closed.
+void TExportacaoXml::Fecha(TRodada& r) {
+    auto& saida = r.saida;
+    // Marked rows are the user's choice; a merged document could not have been marked.
+    if (!r.somenteMarcados)
+        saida.documentosUnidos = FPesquisa.Perdas().unidas + FPesquisa.Perdas().cortadas;
+    for (const auto& chave : r.recusadas)
+        r.Problema(TTipoProblema::ChaveInvalida,
+                   {ChaveLegivel(chave), "chave de acesso que não serve como nome de arquivo; "
+                                         "a nota não foi exportada"});
+    if (saida.documentosUnidos > 0)
+        r.Problema(TTipoProblema::ListagemIncompleta, {"", AvisoPerdas(FPesquisa.Perdas())});
+    for (const auto& f : saida.cancelamentosFaltantes)
+        r.Problema(TTipoProblema::CancelamentoFaltante,
+                   {ChaveLegivel(f.chave), "nota " + std::to_string(f.numero) +
+                                               " cancelada sem o XML do cancelamento: " + f.motivo});
+    for (const auto& p : saida.pendencias)
+        r.Problema(TTipoProblema::Pendencia, {"", p});
     try {
-        auto execucao = std::make_unique<TExecucao>(arquivoZip, pasta->Caminho(), !o.semRelatorio);
-        std::set<std::string> recuperadas;
-
-        // Missing cancellation XMLs first. The lookup needs the connection, which a row stream keeps
-        // busy, so the candidate rows are streamed first (without the authorised XML), the qualifying
-        // ones kept (small: their cancellation XML is blank), and looked up once the stream is closed.
-        // "Own" is compared on the server, whatever character set the connection uses.
-        std::vector<TLinhaRecuperacao> recuperar;
-        std::vector<std::string> saidas;
-        std::vector<int> dias;
-        {
-            auto candidatas = FPesquisa.Conexao().Stream(
-                "select chave, nota_fiscal_id, modelo, entrada_saida, cancelada, "
-                "upper(tipo_emissao) = upper(_latin1\"Pr\xF3pria\") as propria, xml_cancelado, numnota, "
-                "cast(date_format(dtemissao, \"%Y%m%d\") as unsigned) as dia "
-                "from tmp_trondel where cancelada = \"S\" and modelo in (\"55\", \"65\")" +
-                (somenteMarcados ? std::string(" and binary marcado = \"S\"") : std::string()) + ordem);
-            for (; !candidatas->Eof(); candidatas->Next()) {
-                const std::string& modelo = Texto(*candidatas, 2);
-                if (Texto(*candidatas, 4) == "S" && candidatas->Field(5).AsInt64() == 1 &&
-                    SoBrancos(Texto(*candidatas, 6)) && (modelo == "55" || modelo == "65")) {
-                    recuperar.push_back({candidatas->Field(1).AsInt64(), FPesquisa.FilialId(), modelo,
-                                         Texto(*candidatas, 0), candidatas->Field(7).AsInt64()});
-                    saidas.push_back(Texto(*candidatas, 3));
-                    dias.push_back(static_cast<int>(candidatas->Field(8).AsInt64()));
-                }
-            }
-        }
-        if (!o.semConsulta && !recuperar.empty())
-            FRecupera->IniciaExportacao();
-        for (size_t i = 0; i < recuperar.size(); ++i) {
-            const TLinhaRecuperacao& linha = recuperar[i];
-            if (!chaveAceita(linha.chave))
-                continue;
-            TRecuperacao r;
-            if (o.semConsulta) {
-                r = {std::nullopt, kMotivoSemConsulta, TDesfechoRecuperacao::SemConsulta};
-            } else if (auto semConsulta = FRecupera->SemConsulta(linha)) {
-                // A query that does not go out costs no wait.
-                r = std::move(*semConsulta);
-            } else {
-                FFrente.Situacao("Aguardando " + Segundos(esperaMs) +
-                                 " para consultar o cancelamento da nota " + std::to_string(linha.numero) +
-                                 " (" + std::to_string(i + 1) + " de " + std::to_string(recuperar.size()) +
-                                 ")");
-                UserInteraction().Wait(esperaMs);
-                r = FRecupera->RecuperaCancelamento(linha);
-            }
-            const bool obtido = r.xml && !r.xml->empty();
-            if (obtido) {
-                execucao->GravaXml(*r.xml,
-                                   {PastaDoArquivo(true, saidas[i], linha.modelo),
-                                    TipoDocumento(saidas[i], linha.modelo), TSituacaoDocumento::Cancelada,
-                                    false, linha.chave, linha.modelo,
-                                    SerieDocumento(linha.chave, linha.modelo), linha.numero, dias[i]});
-                recuperadas.insert(linha.chave);
-                ++n;
-                ++saida.cancelamentos;
-                if (!r.aviso.empty())
-                    saida.pendencias.push_back(Pendencia(linha.numero, linha.chave, r.aviso));
-            } else {
-                if (r.motivo.empty())
-                    r.motivo = "não encontrado na SEFAZ";
-                if (r.desfecho == TDesfechoRecuperacao::Recuperada)
-                    r.desfecho = TDesfechoRecuperacao::NaoEncontrada;
-                saida.cancelamentosFaltantes.push_back(
-                    {linha.numero, SerieDaChave(linha.chave), linha.chave, r.motivo});
-            }
-            saida.recuperacoes.push_back({linha.numero, linha.chave, linha.modelo,
-                                          obtido ? TDesfechoRecuperacao::Recuperada : r.desfecho,
-                                          obtido ? std::string() : r.motivo});
-            FFrente.Andamento(0, n);
-        }
-
-        // Every stored XML, one row at a time. The row order shows nowhere in the result (a folder
-        // tree; the lookups above kept the listing's order), so the server is spared sorting the bodies.
-        int64_t linhas = 0;
-        std::vector<TProblemaRelatorio> semAutorizado;
-        const int64_t total = somenteMarcados
-                                  ? FPesquisa.QtdeMarcados()
-                                  : FPesquisa.Conexao().Scalar("select count(*) from tmp_trondel").AsInt64();
-        FFrente.Situacao("Gravando XMLs: 0 de " + Milhares(total));
-        {
-            auto cursor = FPesquisa.Conexao().Stream(
-                "select chave, modelo, entrada_saida, xml_autorizado, xml_cancelado, numnota, "
-                "cast(date_format(dtemissao, \"%Y%m%d\") as unsigned) as dia, cancelada from tmp_trondel" +
-                filtro);
-            for (; !cursor->Eof(); cursor->Next()) {
-                ++linhas;
-                const std::string& chave = Texto(*cursor, 0);
-                const std::string& modelo = Texto(*cursor, 1);
-                const std::string& es = Texto(*cursor, 2);
-                const std::string& aut = Texto(*cursor, 3);
-                const std::string& canc = Texto(*cursor, 4);
-                const bool temAut = !SoBrancos(aut), temCanc = !SoBrancos(canc);
-                const TTipoDocumento tipo = TipoDocumento(es, modelo);
-                const int64_t numero = cursor->Field(5).AsInt64();
-                const std::string serie = SerieDocumento(chave, modelo);
-                if (tipo != TTipoDocumento::NFeRecebida)
-                    dados.numeros[{modelo, serie}].push_back(numero);
-                if ((temAut || temCanc) && chaveAceita(chave)) {
-                    const TSituacaoDocumento situacao =
-                        Texto(*cursor, 7) != "S"              ? TSituacaoDocumento::Autorizada
-                        : temCanc || recuperadas.count(chave) ? TSituacaoDocumento::Cancelada
-                                                              : TSituacaoDocumento::CancelamentoAusente;
-                    const int dia = static_cast<int>(cursor->Field(6).AsInt64());
-                    ++dados.relatorio.totais[static_cast<size_t>(tipo)][static_cast<size_t>(situacao)]
-                          .quantidade;
-                    ++dados.relatorio.porDia[dia].quantidade;
-                    ++saida.documentos;
-                    if (temAut) {
-                        execucao->GravaXml(aut, {PastaDoArquivo(false, es, modelo), tipo, situacao, true,
-                                                 chave, modelo, serie, numero, dia});
-                        ++n;
-                    }
-                    if (temCanc) {
-                        execucao->GravaXml(canc, {PastaDoArquivo(true, es, modelo), tipo, situacao, false,
-                                                  chave, modelo, serie, numero, dia});
-                        ++n;
-                        ++saida.cancelamentos;
-                        // The numbering counts it as exported, yet the accountant has no document to book.
-                        if (!temAut)
-                            semAutorizado.push_back(
-                                {chave,
-                                 PastasLayout()[static_cast<size_t>(PastaDoArquivo(true, es, modelo))] +
-                                     chave + ".xml: nota " + std::to_string(numero) +
-                                     " sem o XML autorizado; só o do cancelamento está guardado"});
-                    }
-                }
-                FFrente.Andamento(linhas, n);
-                if (linhas % 200 == 0 || linhas == total)
-                    FFrente.Situacao("Gravando XMLs: " + Milhares(linhas) + " de " + Milhares(total));
-            }
-        }
-
-        try {
-            execucao->TerminaXmls(dados.relatorio);
-            saida.achados = execucao->Achados();
-            if (!semAutorizado.empty()) {
-                saida.achados.insert(saida.achados.end(), semAutorizado.begin(), semAutorizado.end());
-                std::sort(saida.achados.begin(), saida.achados.end(),
-                          [](const auto& a, const auto& b) { return a.texto < b.texto; });
-            }
-            // The report's problem list: what did not reach the archive, then what the checks found.
-            // Marked rows are the user's choice; a merged document could not have been marked.
-            if (!somenteMarcados)
-                saida.documentosUnidos = FPesquisa.Perdas().unidas + FPesquisa.Perdas().cortadas;
-            auto& problemas = dados.relatorio.problemas;
-            for (const auto& chave : recusadas)
-                problemas.push_back({ChaveLegivel(chave),
-                                     "chave de acesso que não serve como nome de arquivo; "
-                                     "a nota não foi exportada"});
-            if (saida.documentosUnidos > 0)
-                problemas.push_back({"", AvisoPerdas(FPesquisa.Perdas())});
-            for (const auto& f : saida.cancelamentosFaltantes)
-                problemas.push_back(
-                    {ChaveLegivel(f.chave), "nota " + std::to_string(f.numero) +
-                                                " cancelada sem o XML do cancelamento: " + f.motivo});
-            for (const auto& p : saida.pendencias)
-                problemas.push_back({"", p});
-            problemas.insert(problemas.end(), saida.achados.begin(), saida.achados.end());
-            dados.relatorio.arquivosXml = n;
-            if (!o.semRelatorio)
-                dados.relatorio.numeracao = CalculaNumeracao(dados.numeros, EmitidosNoBanco(FPesquisa));
-            execucao->Conclui(&dados.relatorio);
-        } catch (const std::exception& e) {
-            throw std::runtime_error("Erro ao compactar arquivo no diretório " + w +
-                                     ".\r\nErro original: " + e.what());
-        }
-    } catch (...) {
-        FFrente.OcultaProgresso();
-        throw;
+        r.montagem->Conclui(*r.pacote, r.o.semRelatorio ? TConsultaEmitidos() : EmitidosNoBanco(FPesquisa));
+    } catch (const std::exception& e) {
+        throw std::runtime_error("Erro ao compactar arquivo no diretório " + r.pastaTrabalho +
+                                 ".\r\nErro original: " + e.what());
     }
-    FFrente.OcultaProgresso();
+    saida.achados = r.pacote->AchadosDeArquivo();
+    saida.totalAchados = r.pacote->TotalAchadosDeArquivo();
+    saida.problemas = r.pacote->Dados().TotalProblemas();
+    saida.resumo = ResumoRelatorio(r.pacote->Dados());
+    saida.linhasRecusadas = static_cast<int64_t>(r.recusadas.size());
+}
 
-    saida.arquivos = n;
-    saida.problemas = static_cast<int64_t>(dados.relatorio.problemas.size());
-    saida.resumo = ResumoRelatorio(dados.relatorio);
-    saida.linhasRecusadas = static_cast<int64_t>(recusadas.size());
-    if (!recusadas.empty()) {
-        std::string texto;
-        for (const auto& chave : recusadas)
-            texto += (texto.empty() ? "" : "\r\n") + std::string("A chave de acesso \"") +
-                     ChaveLegivel(chave) + "\" não serve como nome de arquivo; a nota não foi exportada.";
-        MensagemErro(texto);
-    }
+// The keys left out, before the archive is placed.
+void TExportacaoXml::AvisaRecusadas(const TRodada& r) {
+    if (r.recusadas.empty())
+        return;
+    std::string texto;
+    for (const auto& chave : r.recusadas)
+        texto += (texto.empty() ? "" : "\r\n") + std::string("A chave de acesso \"") + ChaveLegivel(chave) +
+                 "\" não serve como nome de arquivo; a nota não foi exportada.";
+    MensagemErro(texto);
+}
 
-    if (n < 1) {
-        FFrente.InformaFinal("Não existem notas para gerar o arquivo zip.", false);
-        if (!saida.cancelamentosFaltantes.empty())
-            MensagemAlerta(AvisoCancelamentosFaltantes(saida.cancelamentosFaltantes));
-        if (!saida.pendencias.empty())
-            MensagemAlerta(AvisoPendencias(saida.pendencias));
-        saida.resultado = TResultadoExportacao::SemNotas;
-        FFrente.RefazPesquisa();
-        return saida;
-    }
-
-    // Only the folder of the chosen file counts; cancelling asks again.
+// The archive to the folder of the file the user chose (cancelling asks again).
+bool TExportacaoXml::Publica(TRodada& r) {
     std::optional<std::string> escolhido;
-    while (!(escolhido = FFrente.EscolheArquivoZip(nomeZip, FFrente.PastaDesktop())))
+    while (!(escolhido = FFrente.EscolheArquivoZip(r.nomeZip, FFrente.PastaDesktop())))
         ;
-    const std::string destino = Pasta(*escolhido) + nomeZip;
+    const std::string destino = Pasta(*escolhido) + r.nomeZip;
     try {
-        if (noDestino && Pasta(*escolhido) == ComBarra(*pastaConhecida))
-            noDestino->Publica();
+        if (r.noDestino && Pasta(*escolhido) == ComBarra(*r.pastaConhecida))
+            r.noDestino->Publica();
         else
-            PublicaArquivo(arquivoZip, destino);
+            PublicaArquivo(r.arquivoZip, destino);
     } catch (const std::exception& e) {
         ErroCopia(e);
-        return saida;
+        return false;
     }
+    r.saida.resultado = TResultadoExportacao::ArquivoGerado;
+    r.saida.destino = destino;
+    return true;
+}
 
-    saida.resultado = TResultadoExportacao::ArquivoGerado;
-    saida.destino = destino;
-    saida.mensagemFinal =
-        "Existem " + std::to_string(n) + " xml exportados para o arquivo \"" + destino + "\"";
-    if (o.contaDocumentos)
-        saida.mensagemFinal += "\r\nDocumentos: " + std::to_string(saida.documentos) + " (" +
-                               std::to_string(n - saida.cancelamentos) +
-                               (n - saida.cancelamentos == 1 ? " XML autorizado e " : " XML autorizados e ") +
-                               std::to_string(saida.cancelamentos) + " XML de cancelamento).";
-    if (!recusadas.empty())
-        saida.mensagemFinal += "\r\n" + std::to_string(recusadas.size()) +
-                               " nota(s) não exportada(s) por chave de acesso inválida.";
+std::string TExportacaoXml::MensagemFinal(const TRodada& r) {
+    const auto& saida = r.saida;
+    const int64_t n = saida.arquivos;
+    std::string m =
+        "Existem " + std::to_string(n) + " xml exportados para o arquivo \"" + saida.destino + "\"";
+    if (r.o.contaDocumentos)
+        m += "\r\nDocumentos: " + std::to_string(saida.documentos) + " (" +
+             std::to_string(n - saida.cancelamentos) +
+             (n - saida.cancelamentos == 1 ? " XML autorizado e " : " XML autorizados e ") +
+             std::to_string(saida.cancelamentos) + " XML de cancelamento).";
+    if (!r.recusadas.empty())
+        m += "\r\n" + std::to_string(r.recusadas.size()) +
+             " nota(s) não exportada(s) por chave de acesso inválida.";
     if (saida.documentosUnidos > 0)
-        saida.mensagemFinal += "\r\n" + std::to_string(saida.documentosUnidos) +
-                               " documento(s) não exportado(s) por chave de acesso repetida ou cortada na "
-                               "listagem.";
-    if (o.contaRecuperados && !saida.recuperacoes.empty())
-        saida.mensagemFinal += "\r\n" + std::to_string(saida.Recuperados()) + " de " +
-                               std::to_string(saida.recuperacoes.size()) +
-                               " cancelamento(s) sem XML recuperado(s) da SEFAZ.";
+        m += "\r\n" + std::to_string(saida.documentosUnidos) +
+             " documento(s) não exportado(s) por chave de acesso repetida ou cortada na listagem.";
+    if (r.o.contaRecuperados && !saida.recuperacoes.empty())
+        m += "\r\n" + std::to_string(saida.Recuperados()) + " de " +
+             std::to_string(saida.recuperacoes.size()) + " cancelamento(s) sem XML recuperado(s) da SEFAZ.";
     if (const auto concluidos =
             std::count_if(saida.posCancelamentosConcluidos.begin(), saida.posCancelamentosConcluidos.end(),
                           [](const auto& p) { return p.Concluido; }))
-        saida.mensagemFinal += "\r\n" + std::to_string(concluidos) +
-                               " cancelamento(s) gravado(s) em parte por uma execução interrompida: "
-                               "atualizações concluídas.";
-    FFrente.InformaFinal(saida.mensagemFinal, true);
-    if (!saida.achados.empty())
-        FFrente.InformaAchados(saida.achados, !o.semRelatorio);
+        m += "\r\n" + std::to_string(concluidos) +
+             " cancelamento(s) gravado(s) em parte por uma execução interrompida: atualizações concluídas.";
+    return m;
+}
+
+// The closing information, then what the user should know, then the search again.
+void TExportacaoXml::PrestaContas(TRodada& r) {
+    auto& saida = r.saida;
+    if (saida.arquivos < 1) {
+        FFrente.InformaFinal("Não existem notas para gerar o arquivo zip.", false);
+        saida.resultado = TResultadoExportacao::SemNotas;
+    } else {
+        saida.mensagemFinal = MensagemFinal(r);
+        FFrente.InformaFinal(saida.mensagemFinal, true);
+        if (saida.totalAchados > 0)
+            FFrente.InformaAchados(saida.achados, saida.totalAchados, !r.o.semRelatorio);
+    }
     if (!saida.cancelamentosFaltantes.empty())
         MensagemAlerta(AvisoCancelamentosFaltantes(saida.cancelamentosFaltantes));
     if (!saida.pendencias.empty())
         MensagemAlerta(AvisoPendencias(saida.pendencias));
     FFrente.RefazPesquisa();
-    return saida;
 }
 
 } // namespace trondel

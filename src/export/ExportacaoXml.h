@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "contador/Pacote.h"
 #include "export/PesquisaDocumentos.h"
-#include "export/Relatorio.h"
 #include "fiscal/DiarioPosCancelamento.h"
 #include "framework/DateTime.h"
 
@@ -40,9 +40,10 @@ public:
     // window shows both in the information box.
     virtual void InformaFinal(const std::string& texto, bool arquivoGerado);
     // After the closing information: what the checks of the exported files found ("folder/key.xml:
-    // problem"). The window tells how many when the report in the archive lists them, and lists them
-    // itself otherwise; the terminal prints each.
-    virtual void InformaAchados(const std::vector<TProblemaRelatorio>& achados, bool noRelatorio);
+    // problem"), the first ones of each kind, and how many in all. The window tells how many when the
+    // report in the archive lists them, and lists the first itself otherwise; the terminal prints them.
+    virtual void InformaAchados(const std::vector<TProblemaRelatorio>& achados, int64_t total,
+                                bool noRelatorio);
     // The current user's desktop folder (initial folder of the save dialog).
     virtual std::string PastaDesktop();
     // The search again, exactly as the search button, once the archive was copied or nothing was
@@ -151,9 +152,10 @@ struct TSaidaExportacao {
     int64_t documentosUnidos = 0; // documents the listing merged under one key or cut (last search)
     std::vector<TCancelamentoFaltante> cancelamentosFaltantes; // in the listing's order
     std::vector<TDocumentoRecuperacao> recuperacoes;           // every qualifying document, in order
-    std::vector<TProblemaRelatorio> achados;                   // what the checks of the exported files found
-    int64_t problemas = 0; // lines of the report's problem list (achados among them)
-    std::string resumo;    // the report's summary in plain text, for the e-mail
+    std::vector<TProblemaRelatorio> achados; // what the checks of the exported files found: the first ones
+    int64_t totalAchados = 0;                // and how many in all
+    int64_t problemas = 0;                   // problems in the report (achados among them)
+    std::string resumo;                      // the report's summary in plain text, for the e-mail
     // Cancellations an earlier, interrupted run recorded in part, whose follow-ups this export finished.
     std::vector<TPosCancelamentoConcluido> posCancelamentosConcluidos;
     // Recorded cancellations whose follow-ups were left undone, one line each ("Nota 598, chave ...: ...").
@@ -173,6 +175,26 @@ struct TSaidaExportacao {
 // Process-wide default of the wait before each cancellation lookup, in milliseconds
 // (sistema_vek.ini [trondel] espera_cancelamento_ms, 30 000 when missing).
 int EsperaCancelamentoMs();
+
+// What a source of documents may do with the archive being built.
+class IDestinoDocumentos {
+public:
+    virtual ~IDestinoDocumentos() = default;
+    // Whether the key may name a file; a refused key is told to the user and the report, once.
+    virtual bool ChaveAceita(const std::string& chave) = 0;
+    // One file into the archive: the stored bytes followed by CR LF.
+    virtual void GravaArquivo(const std::string& xml, const TArquivoPacote& arquivo) = 0;
+    // A document of the source, exported or not, for the report's counts and numbering.
+    virtual void Documento(const TDocumentoPacote& documento) = 0;
+    virtual void Problema(TTipoProblema tipo, TProblemaRelatorio problema) = 0;
+};
+
+// A source of documents beyond the listing's. Its step runs after the listing's documents are written.
+class IFonteDocumentos {
+public:
+    virtual ~IFonteDocumentos() = default;
+    virtual void Grava(IDestinoDocumentos& destino, IFrenteExportacao& frente) = 0;
+};
 
 // The export of the current listing to one ZIP archive.
 class TExportacaoXml {
@@ -194,22 +216,40 @@ public:
     // Runs the whole export. Errors while walking the rows or compressing raise (the caller shows
     // them in the general error box); boxes of their own go through UserInteraction().
     TSaidaExportacao GeraZip(bool somenteMarcados, const Opcoes& opcoes);
+    // One more source of documents, in the order added.
+    void AcrescentaFonte(std::shared_ptr<IFonteDocumentos> fonte) { FFontes.push_back(std::move(fonte)); }
 
     // Work folder (each run works in a private folder inside it) and archive name for the given options.
     static std::string PastaTrabalho(const Opcoes& opcoes);
     std::string NomeArquivoZip(const Opcoes& opcoes);
 
 private:
+    struct TRodada;
+    // The steps, in their order.
+    bool Prepara(TRodada& r);
+    void Abre(TRodada& r);
+    void RecuperaCancelamentos(TRodada& r);
+    void GravaDocumentos(TRodada& r);
+    void GravaFontes(TRodada& r);
+    void Fecha(TRodada& r);
+    void AvisaRecusadas(const TRodada& r);
+    bool Publica(TRodada& r);
+    void PrestaContas(TRodada& r);
+
+    struct TCandidata;
+    std::vector<TCandidata> Candidatas(const TRodada& r);
+    TRecuperacao Consulta(const TRodada& r, const TLinhaRecuperacao& linha, size_t i, size_t total);
+    std::string MensagemFinal(const TRodada& r);
+
     TPesquisaDocumentos& FPesquisa;
     IFrenteExportacao& FFrente;
     std::shared_ptr<IRecuperaCancelamento> FRecupera;
+    std::vector<std::shared_ptr<IFonteDocumentos>> FFontes;
 };
 
 // The folder of the layout a file goes to, and its path ("/"-separated, ends with "/").
 TPastaArquivo PastaDoArquivo(bool cancelamento, const std::string& entradaSaida, const std::string& modelo);
 std::string PastaDestinoXml(bool cancelamento, const std::string& entradaSaida, const std::string& modelo);
-// The seven folders of the layout.
-const std::vector<std::string>& PastasLayout();
 // Whether a key may be used as a file name inside the work folder.
 bool NomeArquivoSeguro(const std::string& chave);
 // Delphi's Trim test: nothing but characters <= ' '.

@@ -121,10 +121,10 @@ public:
         return respostas.at(i);
     }
     std::string PastaDesktop() override { return desktop; }
-    void InformaAchados(const std::vector<TProblemaRelatorio>& a, bool noRelatorio) override {
+    void InformaAchados(const std::vector<TProblemaRelatorio>& a, int64_t total, bool noRelatorio) override {
         achados = a;
         if (caixaAchados)
-            IFrenteExportacao::InformaAchados(a, noRelatorio);
+            IFrenteExportacao::InformaAchados(a, total, noRelatorio);
     }
     void RefazPesquisa() override { ++pesquisas; }
 };

@@ -9,7 +9,7 @@
 #include "ApoioExportacao.h"
 #include "ServidorSefaz.h"
 #include "ServidorSmtp.h"
-#include "export/EnvioEmail.h"
+#include "contador/EnvioEmail.h"
 
 namespace trondel::test {
 namespace {

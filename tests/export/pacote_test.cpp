@@ -8,7 +8,7 @@
 #include "RecordingUser.h"
 #include "TestDatabase.h"
 #include "export/ExportacaoXml.h"
-#include "export/Integridade.h"
+#include "contador/Integridade.h"
 #include "settings/ProgramDir.h"
 
 namespace trondel::test {
@@ -258,10 +258,10 @@ TEST(Integridade, EachFolderChecksItsOwnKindOfDocument) {
         std::string dados = c.xml + "\r\n";
         const auto r = VerificaArquivo(dados, c.pasta, kChave65Cancelada);
         if (c.achado.empty()) {
-            EXPECT_TRUE(r.achados.empty()) << static_cast<int>(c.pasta) << ": " << r.achados.front();
+            EXPECT_TRUE(r.achados.empty()) << static_cast<int>(c.pasta) << ": " << r.achados.front().texto;
         } else {
             ASSERT_EQ(r.achados.size(), 1u) << c.achado;
-            EXPECT_THAT(r.achados[0], HasSubstr(c.achado));
+            EXPECT_THAT(r.achados[0].texto, HasSubstr(c.achado));
         }
     }
     EXPECT_EQ(Centavos("95700.68"), 9570068);

@@ -10,7 +10,7 @@
 #include <pugixml.hpp>
 
 #include "ApoioExportacao.h"
-#include "export/Relatorio.h"
+#include "contador/Relatorio.h"
 
 namespace trondel::test {
 namespace {
@@ -203,8 +203,10 @@ TDadosRelatorio DadosMaio() {
     n.lacunas = {{12, 12}, {15, 17}};
     n.semXml = {{19, 19}};
     d.numeracao = {n};
-    d.problemas = {{"35240512345678000199650010000000111000000111", "XML <ilegível> & cortado"},
-                   {"", "Série 'x' sem \"numeração\""}};
+    d.problemas = {{TTipoProblema::ListagemIncompleta, 1, {{"", "Série 'x' sem \"numeração\""}}},
+                   {TTipoProblema::XmlInvalido,
+                    1,
+                    {{"35240512345678000199650010000000111000000111", "XML <ilegível> & cortado"}}}};
     return d;
 }
 

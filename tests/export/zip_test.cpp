@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ApoioExportacao.h"
-#include "export/EscritorZip.h"
+#include "zip/EscritorZip.h"
 
 namespace trondel::test {
 namespace {

@@ -10,29 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "contador/Layout.h"
+
 namespace trondel {
 
 // The accountant's report that goes into the archive beside the XMLs: what was exported, its
 // numbering and every problem found. All texts are UTF-8.
-
-// The seven folders of the layout, in the order of PastasLayout().
-enum class TPastaArquivo : uint8_t {
-    Terceiros,
-    NFCeAutorizados,
-    SatAutorizados,
-    NFeAutorizados,
-    NFCeCancelados,
-    SatCancelados,
-    NFeCancelados,
-};
-
-enum class TTipoDocumento : uint8_t { NFePropria, NFCe, CFeSat, NFeRecebida };
-enum class TSituacaoDocumento : uint8_t { Autorizada, Cancelada, CancelamentoAusente };
-
-// "NF-e própria", "NFC-e", "CF-e-SAT", "NF-e recebida".
-const char* NomeTipo(TTipoDocumento tipo);
-// "autorizada", "cancelada", "cancelamento ausente".
-const char* NomeSituacao(TSituacaoDocumento situacao);
 
 // One line of the CSV: an exported file and its document. Written by the workers as each file is hashed,
 // so the report keeps no per-document record in memory.
@@ -72,6 +55,44 @@ struct TProblemaRelatorio {
     std::string texto;
 };
 
+// The kinds of problem, in the report's order: first what kept documents out of the archive or
+// incomplete there, then what the checks of the exported files found.
+enum class TTipoProblema : uint8_t {
+    ChaveInvalida,        // a key that is no plain file name: the document was left out
+    ListagemIncompleta,   // documents the listing merged under one key or cut
+    CancelamentoFaltante, // a cancelled document exported without its cancellation XML
+    Pendencia,            // a recorded cancellation whose follow-ups were left undone
+    SemAutorizado,        // only the cancellation XML is stored
+    Codificacao,          // bytes that are not the declared encoding
+    XmlInvalido,          // not well-formed, or with a DOCTYPE
+    Estrutura,            // a root or a part that the folder's documents do not have
+    ChaveDiferente,       // the key inside is not the listing's
+    Protocolo,            // the authorisation protocol missing or not an authorisation
+    Assinatura,           // the protocol's digest is not the signature's
+    Evento,               // the cancellation event is no cancellation or was not registered
+};
+inline constexpr size_t kTiposProblema = static_cast<size_t>(TTipoProblema::Evento) + 1;
+// The kind's heading in the report and its column in Problemas.csv.
+const char* NomeProblema(TTipoProblema tipo);
+// Whether the kind is found by the checks of the exported files (the front end lists those).
+inline bool ProblemaDeArquivo(TTipoProblema tipo) {
+    return tipo >= TTipoProblema::SemAutorizado;
+}
+
+// How many problems of one kind the report lists; the rest are counted, and Problemas.csv has them all.
+inline constexpr size_t kProblemasListados = 100;
+
+// The problems of one kind: how many, and the first ones.
+struct TGrupoProblemas {
+    TTipoProblema tipo = TTipoProblema::ChaveInvalida;
+    int64_t quantidade = 0;
+    std::vector<TProblemaRelatorio> primeiros; // at most kProblemasListados
+};
+
+// The BOM and the header line of Problemas.csv, and one of its lines: kind, key, problem.
+std::string CabecalhoCsvProblemas();
+std::string LinhaCsvProblema(TTipoProblema tipo, const TProblemaRelatorio& problema);
+
 // An inclusive range of document numbers.
 using TFaixa = std::pair<int64_t, int64_t>;
 
@@ -91,9 +112,28 @@ using TConsultaEmitidos = std::function<std::vector<int64_t>(
 // The numbers of the listed own documents (not received NF-e), per model and series.
 using TNumerosListados = std::map<std::pair<std::string, std::string>, std::vector<int64_t>>;
 
+// The same numbers kept as sorted, disjoint ranges as they come in any order: a month's numbering is
+// mostly runs, so memory follows its gaps, not its documents.
+class TFaixasListadas {
+public:
+    void Acrescenta(const std::string& modelo, const std::string& serie, int64_t numero);
+    // Per model and series, the sorted disjoint ranges.
+    const std::map<std::pair<std::string, std::string>, std::vector<TFaixa>>& Faixas();
+
+private:
+    struct Grupo {
+        std::vector<TFaixa> faixas;
+        std::vector<int64_t> novos; // not yet merged into faixas
+    };
+    static void Junta(Grupo& g);
+    std::map<std::pair<std::string, std::string>, Grupo> FGrupos;
+    std::map<std::pair<std::string, std::string>, std::vector<TFaixa>> FFaixas;
+};
+
 // Numbering per model and series, ordered by model then series (numerically when digits). Numbers
 // that emitidos gives are not gaps: they are listed as semXml instead. emitidos may be empty.
 std::vector<TNumeracao> CalculaNumeracao(const TNumerosListados& numeros, const TConsultaEmitidos& emitidos);
+std::vector<TNumeracao> CalculaNumeracao(TFaixasListadas& numeros, const TConsultaEmitidos& emitidos);
 
 struct TDadosRelatorio {
     std::string filialNome; // the name alone
@@ -108,7 +148,9 @@ struct TDadosRelatorio {
     // Per emission day (yyyymmdd): every document counted; the value is of authorised documents.
     std::map<int, TTotais> porDia;
     std::vector<TNumeracao> numeracao;
-    std::vector<TProblemaRelatorio> problemas; // in the order found; the report keeps it
+    // Per kind found, in the kinds' order: the count and the first ones.
+    std::vector<TGrupoProblemas> problemas;
+    int64_t TotalProblemas() const;
 };
 
 // Relatorio.html: one self-contained page (inline CSS and SVG, no script), printable on A4.

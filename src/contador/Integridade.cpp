@@ -1,4 +1,4 @@
-#include "export/Integridade.h"
+#include "contador/Integridade.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -61,10 +61,11 @@ bool Entre(std::string_view valor, std::initializer_list<std::string_view> aceit
 }
 
 void VerificaChave(std::string_view noXml, const std::string& chave, const char* onde,
-                   std::vector<std::string>& achados) {
+                   std::vector<TAchado>& achados) {
     if (SemPrefixo(noXml) != SemPrefixo(chave))
-        achados.push_back(std::string("chave em ") + onde + " (" + Citado(noXml) +
-                          ") difere da chave da listagem");
+        achados.push_back(
+            {TTipoProblema::ChaveDiferente,
+             std::string("chave em ") + onde + " (" + Citado(noXml) + ") difere da chave da listagem"});
 }
 
 void VerificaNFe(pugi::xml_node raiz, const std::string& chave, TVerificacaoArquivo& r) {
@@ -72,28 +73,31 @@ void VerificaNFe(pugi::xml_node raiz, const std::string& chave, TVerificacaoArqu
     const pugi::xml_node nfe = proc ? Filho(raiz, "NFe") : raiz;
     const pugi::xml_node inf = Filho(nfe, "infNFe");
     if (!inf) {
-        r.achados.push_back("sem infNFe");
+        r.achados.push_back({TTipoProblema::Estrutura, "sem infNFe"});
         return;
     }
     VerificaChave(inf.attribute("Id").value(), chave, "infNFe/@Id", r.achados);
     r.valorCentavos = Centavos(Texto(Caminho(inf, {"total", "ICMSTot", "vNF"})));
     const pugi::xml_node prot = proc ? Filho(raiz, "protNFe") : pugi::xml_node();
     if (!prot) {
-        r.achados.push_back("documento autorizado sem protNFe (protocolo de autorização)");
+        r.achados.push_back(
+            {TTipoProblema::Protocolo, "documento autorizado sem protNFe (protocolo de autorização)"});
         return;
     }
     const pugi::xml_node infProt = Filho(prot, "infProt");
     const std::string_view cStat = Texto(Filho(infProt, "cStat"));
     if (!Entre(cStat, {"100", "150"}))
-        r.achados.push_back("protNFe com cStat " + Citado(cStat) + " (esperado 100 ou 150)");
+        r.achados.push_back(
+            {TTipoProblema::Protocolo, "protNFe com cStat " + Citado(cStat) + " (esperado 100 ou 150)"});
     VerificaChave(Texto(Filho(infProt, "chNFe")), chave, "protNFe/chNFe", r.achados);
     const std::string_view digest =
         Texto(Caminho(nfe, {"Signature", "SignedInfo", "Reference", "DigestValue"}));
     const std::string_view digVal = Texto(Filho(infProt, "digVal"));
     if (digest.empty() || digVal != digest)
-        r.achados.push_back(digest.empty() ? std::string("documento sem DigestValue na assinatura")
-                                           : "digVal do protNFe (" + Citado(digVal) +
-                                                 ") difere do DigestValue da assinatura");
+        r.achados.push_back({TTipoProblema::Assinatura,
+                             digest.empty() ? std::string("documento sem DigestValue na assinatura")
+                                            : "digVal do protNFe (" + Citado(digVal) +
+                                                  ") difere do DigestValue da assinatura"});
 }
 
 void VerificaEvento(pugi::xml_node raiz, const std::string& chave, TVerificacaoArquivo& r) {
@@ -101,10 +105,12 @@ void VerificaEvento(pugi::xml_node raiz, const std::string& chave, TVerificacaoA
     VerificaChave(Texto(Filho(inf, "chNFe")), chave, "evento/chNFe", r.achados);
     const std::string_view tipo = Texto(Filho(inf, "tpEvento"));
     if (!Entre(tipo, {"110111", "110112"}))
-        r.achados.push_back("evento " + Citado(tipo) + " não é cancelamento (110111 ou 110112)");
+        r.achados.push_back(
+            {TTipoProblema::Evento, "evento " + Citado(tipo) + " não é cancelamento (110111 ou 110112)"});
     const std::string_view cStat = Texto(Caminho(raiz, {"retEvento", "infEvento", "cStat"}));
     if (!Entre(cStat, {"135", "136", "155"}))
-        r.achados.push_back("evento sem registro: cStat " + Citado(cStat) + " (esperado 135, 136 ou 155)");
+        r.achados.push_back({TTipoProblema::Evento,
+                             "evento sem registro: cStat " + Citado(cStat) + " (esperado 135, 136 ou 155)"});
 }
 
 bool Espaco(char c) {
@@ -154,15 +160,16 @@ std::optional<std::string_view> CodificacaoDeclarada(std::string_view d) {
 
 // A file in UTF-8 (declared so, or without a declared encoding, which means UTF-8) must be UTF-8.
 // One declared in an 8-bit code page (ISO-8859-1, windows-1252) may hold any byte.
-void VerificaCodificacao(std::string_view dados, std::vector<std::string>& achados) {
+void VerificaCodificacao(std::string_view dados, std::vector<TAchado>& achados) {
     const auto declarada = CodificacaoDeclarada(dados);
     if (declarada && !MesmoTextoAscii(*declarada, "UTF-8") && !MesmoTextoAscii(*declarada, "UTF8"))
         return;
     const size_t byte = PrimeiroByteForaDeUtf8(dados);
     if (byte != std::string_view::npos)
         achados.push_back(
-            "UTF-8 inválido no byte " + std::to_string(byte) +
-            (declarada ? " (o XML se declara UTF-8)" : " (XML sem codificação declarada: UTF-8)"));
+            {TTipoProblema::Codificacao,
+             "UTF-8 inválido no byte " + std::to_string(byte) +
+                 (declarada ? " (o XML se declara UTF-8)" : " (XML sem codificação declarada: UTF-8)")});
 }
 
 } // namespace
@@ -229,13 +236,15 @@ TVerificacaoArquivo VerificaArquivo(std::string& dados, TPastaArquivo pasta, con
     const pugi::xml_parse_result lido = doc.load_buffer_inplace(
         dados.data(), dados.size(), pugi::parse_minimal | pugi::parse_doctype, pugi::encoding_utf8);
     if (!lido) {
-        r.achados.push_back(std::string("não é um XML válido: ") + lido.description() + " (byte " +
-                            std::to_string(lido.offset) + ")");
+        r.achados.push_back({TTipoProblema::XmlInvalido, std::string("não é um XML válido: ") +
+                                                             lido.description() + " (byte " +
+                                                             std::to_string(lido.offset) + ")"});
         return r;
     }
     for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
         if (n.type() == pugi::node_doctype) {
-            r.achados.push_back("traz uma declaração DOCTYPE, que um documento fiscal não tem");
+            r.achados.push_back(
+                {TTipoProblema::XmlInvalido, "traz uma declaração DOCTYPE, que um documento fiscal não tem"});
             break;
         }
     const pugi::xml_node raiz = doc.document_element();
@@ -245,13 +254,14 @@ TVerificacaoArquivo VerificaArquivo(std::string& dados, TPastaArquivo pasta, con
     case TPastaArquivo::NFeAutorizados:
     case TPastaArquivo::NFCeAutorizados:
         if (nome != "nfeProc" && nome != "NFe")
-            r.achados.push_back("raiz " + Citado(nome) + ", esperada nfeProc ou NFe");
+            r.achados.push_back(
+                {TTipoProblema::Estrutura, "raiz " + Citado(nome) + ", esperada nfeProc ou NFe"});
         else
             VerificaNFe(raiz, chave, r);
         break;
     case TPastaArquivo::SatAutorizados:
         if (nome != "CFe") {
-            r.achados.push_back("raiz " + Citado(nome) + ", esperada CFe");
+            r.achados.push_back({TTipoProblema::Estrutura, "raiz " + Citado(nome) + ", esperada CFe"});
         } else {
             const pugi::xml_node inf = Filho(raiz, "infCFe");
             VerificaChave(inf.attribute("Id").value(), chave, "infCFe/@Id", r.achados);
@@ -261,13 +271,14 @@ TVerificacaoArquivo VerificaArquivo(std::string& dados, TPastaArquivo pasta, con
     case TPastaArquivo::NFeCancelados:
     case TPastaArquivo::NFCeCancelados:
         if (nome != "procEventoNFe")
-            r.achados.push_back("raiz " + Citado(nome) + ", esperada procEventoNFe");
+            r.achados.push_back(
+                {TTipoProblema::Estrutura, "raiz " + Citado(nome) + ", esperada procEventoNFe"});
         else
             VerificaEvento(raiz, chave, r);
         break;
     case TPastaArquivo::SatCancelados:
         if (nome != "CFeCanc") {
-            r.achados.push_back("raiz " + Citado(nome) + ", esperada CFeCanc");
+            r.achados.push_back({TTipoProblema::Estrutura, "raiz " + Citado(nome) + ", esperada CFeCanc"});
         } else if (const auto canc = Filho(raiz, "infCFe").attribute("chCanc")) {
             VerificaChave(canc.value(), chave, "infCFe/@chCanc", r.achados);
         }

@@ -1,4 +1,4 @@
-#include "export/EscritorZip.h"
+#include "zip/EscritorZip.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "export/ContatoFilial.h"
+#include "contador/ContatoFilial.h"
 
 #include <stdexcept>
 

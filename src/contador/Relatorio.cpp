@@ -1,6 +1,5 @@
-#include "export/Relatorio.h"
+#include "contador/Relatorio.h"
 
-#include "export/ExportacaoXml.h"
 #include "framework/BaseHelper.h"
 
 #include <algorithm>
@@ -358,48 +357,66 @@ void SecaoPorDia(std::string& h, const TDadosRelatorio& d) {
 }
 
 void SecaoProblemas(std::string& h, const TDadosRelatorio& d) {
-    h.append("<h2>Problemas encontrados (").append(Inteiro(static_cast<int64_t>(d.problemas.size())));
-    h += ")</h2>\n";
+    h.append("<h2>Problemas encontrados (").append(Inteiro(d.TotalProblemas())).append(")</h2>\n");
     if (d.problemas.empty()) {
         h += "<p>Nenhum problema encontrado.</p>\n";
         return;
     }
-    h += "<ul>\n";
-    for (const auto& p : d.problemas) {
-        h += "<li>";
-        if (!p.chave.empty())
-            h.append("<code>").append(Html(p.chave)).append("</code> ");
-        h.append(Html(p.texto)).append("</li>\n");
+    for (const auto& g : d.problemas) {
+        h.append("<h3>").append(NomeProblema(g.tipo)).append(" (").append(Inteiro(g.quantidade));
+        h += ")</h3>\n<ul>\n";
+        for (const auto& p : g.primeiros) {
+            h += "<li>";
+            if (!p.chave.empty())
+                h.append("<code>").append(Html(p.chave)).append("</code> ");
+            h.append(Html(p.texto)).append("</li>\n");
+        }
+        h += "</ul>\n";
+        const int64_t outros = g.quantidade - static_cast<int64_t>(g.primeiros.size());
+        if (outros > 0)
+            h.append("<p class=\"nota\">E mais ")
+                .append(Inteiro(outros))
+                .append(": a lista completa está em Problemas.csv.</p>\n");
     }
-    h += "</ul>\n";
 }
 
 } // namespace
 
-const char* NomeTipo(TTipoDocumento tipo) {
+const char* NomeProblema(TTipoProblema tipo) {
     switch (tipo) {
-    case TTipoDocumento::NFePropria:
-        return "NF-e própria";
-    case TTipoDocumento::NFCe:
-        return "NFC-e";
-    case TTipoDocumento::CFeSat:
-        return "CF-e-SAT";
-    case TTipoDocumento::NFeRecebida:
-        return "NF-e recebida";
+    case TTipoProblema::ChaveInvalida:
+        return "Chave de acesso que não serve como nome de arquivo";
+    case TTipoProblema::ListagemIncompleta:
+        return "Documentos unidos ou cortados na listagem";
+    case TTipoProblema::CancelamentoFaltante:
+        return "Nota cancelada sem o XML do cancelamento";
+    case TTipoProblema::Pendencia:
+        return "Cancelamento gravado com atualizações pendentes";
+    case TTipoProblema::SemAutorizado:
+        return "Nota sem o XML autorizado";
+    case TTipoProblema::Codificacao:
+        return "Codificação inválida";
+    case TTipoProblema::XmlInvalido:
+        return "XML inválido";
+    case TTipoProblema::Estrutura:
+        return "Raiz ou estrutura inesperada";
+    case TTipoProblema::ChaveDiferente:
+        return "Chave diferente da listagem";
+    case TTipoProblema::Protocolo:
+        return "Protocolo de autorização ausente ou inválido";
+    case TTipoProblema::Assinatura:
+        return "Assinatura diferente do protocolo";
+    case TTipoProblema::Evento:
+        return "Evento de cancelamento inválido";
     }
     return "";
 }
 
-const char* NomeSituacao(TSituacaoDocumento situacao) {
-    switch (situacao) {
-    case TSituacaoDocumento::Autorizada:
-        return "autorizada";
-    case TSituacaoDocumento::Cancelada:
-        return "cancelada";
-    case TSituacaoDocumento::CancelamentoAusente:
-        return "cancelamento ausente";
-    }
-    return "";
+int64_t TDadosRelatorio::TotalProblemas() const {
+    int64_t n = 0;
+    for (const auto& g : problemas)
+        n += g.quantidade;
+    return n;
 }
 
 std::string CabecalhoCsv() {
@@ -428,6 +445,21 @@ std::string LinhaCsv(const TLinhaArquivo& linha) {
     s += NomeSituacao(linha.situacao);
     s += ';';
     AcrescentaHex(s, linha.sha256);
+    s += "\r\n";
+    return s;
+}
+
+std::string CabecalhoCsvProblemas() {
+    return "\xEF\xBB\xBFtipo;chave;problema\r\n";
+}
+
+std::string LinhaCsvProblema(TTipoProblema tipo, const TProblemaRelatorio& problema) {
+    std::string s;
+    AcrescentaCampoCsv(s, NomeProblema(tipo));
+    s += ';';
+    AcrescentaCampoCsv(s, problema.chave);
+    s += ';';
+    AcrescentaCampoCsv(s, problema.texto);
     s += "\r\n";
     return s;
 }
@@ -463,32 +495,75 @@ std::string LinhaManifesto(const std::array<uint8_t, 32>& sha256, std::string_vi
     return s;
 }
 
+void TFaixasListadas::Acrescenta(const std::string& modelo, const std::string& serie, int64_t numero) {
+    Grupo& g = FGrupos[{modelo, serie}];
+    g.novos.push_back(numero);
+    // Merged once the pending numbers outweigh the ranges, so the work stays linear overall.
+    if (g.novos.size() >= 4096 && g.novos.size() >= g.faixas.size())
+        Junta(g);
+}
+
+void TFaixasListadas::Junta(Grupo& g) {
+    std::sort(g.novos.begin(), g.novos.end());
+    std::vector<TFaixa> todas;
+    todas.reserve(g.faixas.size() + g.novos.size());
+    std::vector<TFaixa>::const_iterator f = g.faixas.begin();
+    auto acrescenta = [&todas](TFaixa x) {
+        if (!todas.empty() && x.first <= todas.back().second + 1)
+            todas.back().second = std::max(todas.back().second, x.second);
+        else
+            todas.push_back(x);
+    };
+    for (int64_t n : g.novos) {
+        for (; f != g.faixas.end() && f->first <= n; ++f)
+            acrescenta(*f);
+        acrescenta({n, n});
+    }
+    for (; f != g.faixas.end(); ++f)
+        acrescenta(*f);
+    g.faixas = std::move(todas);
+    g.novos.clear();
+    g.novos.shrink_to_fit();
+}
+
+const std::map<std::pair<std::string, std::string>, std::vector<TFaixa>>& TFaixasListadas::Faixas() {
+    FFaixas.clear();
+    for (auto& [grupo, g] : FGrupos) {
+        Junta(g);
+        if (!g.faixas.empty())
+            FFaixas[grupo] = g.faixas;
+    }
+    return FFaixas;
+}
+
 std::vector<TNumeracao> CalculaNumeracao(const TNumerosListados& numeros, const TConsultaEmitidos& emitidos) {
+    TFaixasListadas faixas;
+    for (const auto& [grupo, lista] : numeros)
+        for (int64_t n : lista)
+            faixas.Acrescenta(grupo.first, grupo.second, n);
+    return CalculaNumeracao(faixas, emitidos);
+}
+
+std::vector<TNumeracao> CalculaNumeracao(TFaixasListadas& numeros, const TConsultaEmitidos& emitidos) {
     std::vector<TNumeracao> r;
-    for (const auto& [grupo, lista] : numeros) {
-        if (lista.empty())
-            continue;
-        std::vector<int64_t> l = lista;
-        std::sort(l.begin(), l.end());
-        l.erase(std::unique(l.begin(), l.end()), l.end());
+    for (const auto& [grupo, l] : numeros.Faixas()) {
         TNumeracao n;
         n.modelo = grupo.first;
         n.serie = grupo.second;
-        n.primeiro = l.front();
-        n.ultimo = l.back();
-        n.quantidade = static_cast<int64_t>(l.size());
+        n.primeiro = l.front().first;
+        n.ultimo = l.back().second;
+        for (const auto& f : l)
+            n.quantidade += f.second - f.first + 1;
         std::vector<int64_t> e;
         if (emitidos)
             e = emitidos(n.modelo, n.serie, n.primeiro, n.ultimo);
         std::sort(e.begin(), e.end());
         e.erase(std::unique(e.begin(), e.end()), e.end());
 
-        // Walk the holes between listed numbers; the issued ones inside a hole split it.
+        // Walk the holes between listed ranges; the issued numbers inside a hole split it.
         auto ie = e.begin();
         for (size_t i = 0; i + 1 < l.size(); ++i) {
-            const int64_t de = l[i] + 1, ate = l[i + 1] - 1;
-            if (de > ate)
-                continue;
+            const int64_t de = l[i].second + 1, ate = l[i + 1].first - 1;
             ie = std::lower_bound(ie, e.end(), de);
             int64_t proximo = de;
             for (; ie != e.end() && *ie <= ate; ++ie) {
@@ -515,7 +590,7 @@ std::vector<TNumeracao> CalculaNumeracao(const TNumerosListados& numeros, const 
 
 std::string RelatorioHtml(const TDadosRelatorio& dados) {
     std::string h;
-    h.reserve(16384 + dados.problemas.size() * 160);
+    h.reserve(16384 + static_cast<size_t>(dados.TotalProblemas() > 0) * 65536);
     h += "<!DOCTYPE html>\n<html lang=\"pt-BR\">\n<head>\n<meta charset=\"utf-8\">\n";
     h.append("<title>Relatório de XMLs fiscais &mdash; ").append(Html(dados.filialNome)).append("</title>\n");
     h += kEstilo;
@@ -559,7 +634,7 @@ std::string ResumoRelatorio(const TDadosRelatorio& dados) {
             s.append("; emitidos sem XML ").append(Faixas(n.semXml, ""));
         s += "\n";
     }
-    s.append("\nProblemas encontrados: ").append(Inteiro(static_cast<int64_t>(dados.problemas.size())));
+    s.append("\nProblemas encontrados: ").append(Inteiro(dados.TotalProblemas()));
     s += dados.problemas.empty() ? "\n" : " (veja Relatorio.html no arquivo)\n";
     return s;
 }

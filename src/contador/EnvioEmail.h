@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "export/ContatoFilial.h"
+#include "contador/ContatoFilial.h"
 
 namespace trondel {
 

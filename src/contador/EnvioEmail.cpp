@@ -1,4 +1,4 @@
-#include "export/EnvioEmail.h"
+#include "contador/EnvioEmail.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "export/Relatorio.h"
+#include "contador/Relatorio.h"
 
 struct evp_md_ctx_st;
 
@@ -30,10 +30,16 @@ private:
     ::evp_md_ctx_st* FContexto;
 };
 
+// One problem the check found, with its kind.
+struct TAchado {
+    TTipoProblema tipo;
+    std::string texto; // UTF-8
+};
+
 // What the check of one exported file found.
 struct TVerificacaoArquivo {
     std::optional<int64_t> valorCentavos; // vNF / vCFe, for an authorised document
-    std::vector<std::string> achados;     // UTF-8, one per problem; empty when the file is sound
+    std::vector<TAchado> achados;         // one per problem; empty when the file is sound
 };
 
 // Checks an exported file against the folder it goes to and its row's key: it parses as XML; its root
