@@ -1,9 +1,10 @@
-#include "cli/ComandoSefaz.h"
+#include "cli/Comandos.h"
 
 #include <algorithm>
 #include <memory>
 
 #include "cli/Terminal.h"
+#include "fiscal/ChaveNFe.h"
 #include "fiscal/FilialIntf.h"
 #include "fiscal/FilialNFCe.h"
 #include "framework/TextHelpers.h"
@@ -148,15 +149,71 @@ int Consultar(const std::string& chave, std::ostream& out, std::ostream& err) {
     return ImprimeSituacao(out, chave, modelo, sigla, ambiente, status, mensagem, s);
 }
 
-} // namespace
+// sefaz status | sefaz consultar CHAVE
+bool Posicional(TArgumentos& a, const std::string& arg) {
+    if (a.subcomando.empty())
+        a.subcomando = arg;
+    else if (a.subcomando == "consultar" && a.chave.empty())
+        a.chave = arg;
+    else
+        return false;
+    return true;
+}
 
-int ExecutaSefaz(const TArgumentos& a, std::ostream& out, std::ostream& err) {
+// A key that cannot be one never reaches the authority, where it would count against the limit.
+void Confere(TLeitura& l) {
+    const TArgumentos& a = l.a;
+    if (a.subcomando != "status" && a.subcomando != "consultar")
+        throw EArgumentos(a.subcomando.empty() ? "Informe o que pedir à SEFAZ: status ou consultar CHAVE."
+                                               : "Subcomando desconhecido: sefaz " + a.subcomando);
+    if (a.subcomando == "status")
+        return;
+    if (a.chave.empty())
+        throw EFiltro("Informe a chave de acesso (44 dígitos).");
+    if (!TChaveNFe::IsValid(a.chave))
+        throw EFiltro(
+            "Chave de acesso inválida: " + a.chave +
+            " (44 dígitos: UF, ano e mês, CNPJ, modelo, série, número, código e dígito verificador).");
+    const std::string modelo = a.chave.substr(20, 2);
+    if (modelo != "55" && modelo != "65")
+        throw EFiltro("A chave " + a.chave + " é do modelo " + modelo +
+                      ": só NF-e (55) e NFC-e (65) são consultadas.");
+}
+
+// With the database already connected.
+int Executa(const TArgumentos& a, SqlConnection&, std::ostream& out, std::ostream& err) {
     try {
         return a.subcomando == "status" ? Status(out, err) : Consultar(a.chave, out, err);
     } catch (const EConsultaAdiada& e) {
         err << "Consulta adiada: " << e.what() << std::endl;
         return SaidaAdiada;
     }
+}
+
+const TComando kComando{
+    .nome = "sefaz",
+    .resumo = "status do serviço da SEFAZ, ou a situação de uma NF-e/NFC-e pela chave",
+    .sinopse = "  trondel-cli [--dir PASTA] sefaz status\n"
+               "  trondel-cli [--dir PASTA] sefaz consultar CHAVE\n",
+    .uso =
+        "Uso: trondel-cli [--dir PASTA] sefaz status\n"
+        "     trondel-cli [--dir PASTA] sefaz consultar CHAVE\n"
+        "status: o status do serviço de NFC-e da SEFAZ da filial da instalação (cStat, xMotivo, ambiente,\n"
+        "autorizador).\n"
+        "consultar: a situação de uma NF-e (modelo 55) ou NFC-e (65) na SEFAZ pela chave de acesso de 44\n"
+        "dígitos: autorizada ou cancelada, protocolo e data. A NFC-e vai pelo serviço de NFC-e da filial\n"
+        "da instalação, a NF-e pela configuração da NF-e dessa filial, no ambiente configurado; ambas com\n"
+        "o certificado e as opções [sefaz] de sistema_vek.ini, como na exportação, e no máximo 10\n"
+        "consultas de uma chave por hora.\n",
+    .posicional = Posicional,
+    .confere = Confere,
+    .executa = Executa,
+};
+
+} // namespace
+
+const TComando& ComandoSefaz() {
+    return kComando;
 }
 
 } // namespace trondel
