@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "export/ExportacaoXml.h"
 #include "contador/Integridade.h"
 #include "settings/ProgramDir.h"
+#include "zip/EscritorZip.h"
 
 namespace trondel::test {
 namespace {
@@ -203,6 +205,99 @@ TEST_F(Pacote, WithoutTheReportTheArchiveHoldsOnlyTheFoldersButTheChecksStillRun
     // Nothing to point at: the box lists them.
     ASSERT_GE(usuario->shown.size(), 2u);
     EXPECT_THAT(usuario->shown[1].text, HasSubstr("documento autorizado sem protNFe"));
+}
+
+// A source of documents beyond the listing is one step added: its document reaches the archive, the
+// report's counts, its table and the manifest like the listing's own, and nothing else changes.
+TEST_F(Pacote, ANewSourceOfDocumentsIsOneStepAdded) {
+    struct Fonte : IFonteDocumentos {
+        void Grava(IDestinoDocumentos& destino, IFrenteExportacao&) override {
+            ASSERT_TRUE(destino.ChaveAceita(kChaveRecebida));
+            TArquivoPacote a;
+            a.pasta = TPastaArquivo::Terceiros;
+            a.tipo = TTipoDocumento::NFeRecebida;
+            a.chave = kChaveRecebida;
+            a.modelo = "55";
+            a.serie = "3";
+            a.numero = 26663;
+            a.data = 20240502;
+            destino.Documento({a.tipo, a.situacao, a.modelo, a.serie, a.numero, a.data, true});
+            destino.GravaArquivo(xml, a);
+        }
+        const std::string kChaveRecebida = kChave55;
+        const std::string xml = Documento("nfeProc-55-autorizada-SC.xml");
+    };
+    TExportacaoXml exportacao(pesquisa, frente);
+    exportacao.AcrescentaFonte(std::make_shared<Fonte>());
+    const auto saida = exportacao.GeraZip(false, opcoes);
+    ASSERT_EQ(saida.resultado, TResultadoExportacao::ArquivoGerado);
+    EXPECT_EQ(saida.arquivos, 8);
+    EXPECT_THAT(saida.mensagemFinal, HasSubstr("Existem 8 xml exportados"));
+
+    const auto zip = LeZip(Zip());
+    const std::string entrada = "Emissao Terceiros/NFe (entrada fornecedor)/" + kChave55 + ".xml";
+    ASSERT_EQ(zip.count(entrada), 1u);
+    EXPECT_EQ(zip.at(entrada), Documento("nfeProc-55-autorizada-SC.xml") + "\r\n");
+    EXPECT_THAT(zip.at("SHA256SUMS"), HasSubstr("  " + entrada + "\n"));
+    EXPECT_THAT(zip.at("Relatorio.csv"), HasSubstr("Emissao Terceiros/NFe (entrada fornecedor);" + kChave55 +
+                                                   ";55;3;26663;02/05/2024;95700,68;autorizada;"));
+    EXPECT_THAT(zip.at("Relatorio.html"), HasSubstr("8 arquivos XML"));
+    EXPECT_THAT(saida.resumo, HasSubstr("NF-e recebida: autorizada 1"));
+}
+
+// Past a hundred problems of a kind the page lists the first hundred in file order and counts the rest;
+// Problemas.csv holds them all, whatever order the workers finished in.
+TEST(PacoteContador, ProblemsOfAKindBeyondAHundredAreCountedAndListedInFull) {
+    PastaTemporaria pasta;
+    TDadosRelatorio cabecalho;
+    cabecalho.inicio = "01/05/2024";
+    cabecalho.fim = "31/05/2024";
+    TPacoteContador pacote(cabecalho, pasta.Caminho(), true);
+    const int n = 250;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&pacote, t] {
+            for (int i = n - 1 - t; i >= 0; i -= 4) {
+                TArquivoPacote a;
+                a.pasta = TPastaArquivo::NFCeAutorizados;
+                a.chave = "4124050000000000000065001" + std::string(19 - std::to_string(i).size(), '0') +
+                          std::to_string(i);
+                a.modelo = "65";
+                std::string bytes = "<nfeProc>";
+                pacote.Arquivo(a, bytes);
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    pacote.Problema(TTipoProblema::Pendencia, {"", "Nota 1: pagamento sem tipo"});
+    {
+        TEscritorZip zip(pasta.Caminho() + "a.zip");
+        pacote.Conclui(zip, 0, {});
+        zip.Fecha();
+    }
+    const auto& grupos = pacote.Dados().problemas;
+    ASSERT_EQ(grupos.size(), 2u);
+    EXPECT_EQ(grupos[0].tipo, TTipoProblema::Pendencia) << "in the kinds' order";
+    EXPECT_EQ(grupos[1].tipo, TTipoProblema::XmlInvalido);
+    EXPECT_EQ(grupos[1].quantidade, n);
+    ASSERT_EQ(grupos[1].primeiros.size(), kProblemasListados);
+    EXPECT_THAT(grupos[1].primeiros.front().chave, HasSubstr("0000000000000000000"));
+    EXPECT_THAT(grupos[1].primeiros.back().chave, ::testing::EndsWith("099"));
+    EXPECT_EQ(pacote.AchadosDeArquivo().size(), kProblemasListados);
+    EXPECT_EQ(pacote.TotalAchadosDeArquivo(), n);
+
+    const auto zip = LeZip(pasta.Caminho() + "a.zip");
+    const std::string& html = zip.at("Relatorio.html");
+    EXPECT_THAT(html, HasSubstr("Problemas encontrados (251)"));
+    EXPECT_THAT(html, HasSubstr("<h3>XML inválido (250)</h3>"));
+    EXPECT_THAT(html, HasSubstr("E mais 150: a lista completa está em Problemas.csv."));
+    EXPECT_EQ(html.find("00000000000000000100</code>"), std::string::npos);
+    const std::string& csv = zip.at("Problemas.csv");
+    EXPECT_EQ(csv.rfind("\xEF\xBB\xBFtipo;chave;problema\r\n", 0), 0u);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), n + 2);
+    EXPECT_THAT(csv,
+                HasSubstr("Cancelamento gravado com atualizações pendentes;;Nota 1: pagamento sem tipo\r\n"));
+    EXPECT_THAT(zip.at("SHA256SUMS"), HasSubstr("  Problemas.csv\n"));
 }
 
 // A table of single files against the folder they are exported to.

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,30 @@ TEST(RelatorioNumeracao, SemConsultaEOrdem) {
     EXPECT_EQ(r[3].lacunas, (std::vector<TFaixa>{{2, 999'999'999'999}}));
     EXPECT_EQ(r[1].lacunas, (std::vector<TFaixa>{{2, 2}}));
     EXPECT_TRUE(r[2].lacunas.empty());
+}
+
+// Numbers in any order, a run at a time or scattered, give the same ranges as the whole list sorted.
+TEST(RelatorioNumeracao, FaixasComoChegamIgualALista) {
+    std::vector<int64_t> numeros;
+    for (int64_t i = 1; i <= 30'000; ++i)
+        if (i % 977 != 0 && (i < 12'000 || i > 12'050))
+            numeros.push_back(i);
+    numeros.push_back(5); // twice
+    numeros.push_back(1'000'000);
+    std::mt19937 aleatorio(7);
+    std::shuffle(numeros.begin(), numeros.end(), aleatorio);
+    TFaixasListadas faixas;
+    for (int64_t n : numeros)
+        faixas.Acrescenta("65", "1", n);
+    const auto r = CalculaNumeracao(faixas, {});
+    const auto esperado = CalculaNumeracao(TNumerosListados{{{"65", "1"}, numeros}}, {});
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].quantidade, esperado[0].quantidade);
+    EXPECT_EQ(r[0].quantidade, static_cast<int64_t>(numeros.size()) - 1);
+    EXPECT_EQ(r[0].lacunas, esperado[0].lacunas);
+    EXPECT_EQ(r[0].lacunas.front(), (TFaixa{977, 977}));
+    EXPECT_EQ(r[0].lacunas.back(), (TFaixa{30'001, 999'999}));
+    EXPECT_EQ(faixas.Faixas().at({"65", "1"}).size(), r[0].lacunas.size() + 1);
 }
 
 TEST(RelatorioCsv, CabecalhoLinhasEManifesto) {
