@@ -130,6 +130,13 @@ TRecuperacao TRecuperaCancelamentoSefaz::RecuperaCancelamento(const TLinhaRecupe
         return {std::nullopt, motivo + ")", TDesfechoRecuperacao::NaoEncontrada};
     }
 
+    return Grava(nota, nfce, linha, protocolo, dataHora, xml);
+}
+
+// The cancellation found, recorded with its follow-ups.
+TRecuperacao TRecuperaCancelamentoSefaz::Grava(const INotaFiscalExPtr& nota, bool nfce,
+                                               const TLinhaRecuperacao& linha, const std::string& protocolo,
+                                               const std::string& dataHora, const std::string& xml) {
     std::string pendencias;
     try {
         nota->SetProtoCancNFe(protocolo);

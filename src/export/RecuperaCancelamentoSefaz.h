@@ -37,6 +37,8 @@ private:
     IServicosNFCePtr ServicoNFCe();
     bool ConsultaNFCe(const INotaFiscalExPtr& nota, std::string& protocolo, std::string& dataHora,
                       std::string& xml, int& status, std::string& retorno);
+    TRecuperacao Grava(const INotaFiscalExPtr& nota, bool nfce, const TLinhaRecuperacao& linha,
+                       const std::string& protocolo, const std::string& dataHora, const std::string& xml);
 
     std::function<TServicoNFCe()> FCriaServico;
     TServicoNFCe FServico;
