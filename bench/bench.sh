@@ -10,19 +10,24 @@
 # With --contra BUILD, the export of this build and of BUILD's trondel-cli (one built from another
 # commit) then run alternately R times (--rodadas, default 10) on the same database: single runs drift
 # by tenths of a second on a shared machine, and a change is judged by the median of paired differences.
+# With --sinalizados every stored file is spoiled so its check flags it, as in a back office that keeps the
+# signed NF-e without its protocol: the authorised NF-e/NFC-e lose protNFe, the CF-e and their
+# cancellations name another key, the cancellation events another event type.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 n=50000
 build="$root/build-bench"
 contra=""
 rodadas=10
+sinalizados=0
 while [ $# -gt 0 ]; do
   case $1 in
   --build) build=$(realpath -m "$2"); shift 2 ;;
   --contra) contra=$(realpath -m "$2"); shift 2 ;;
   --rodadas) rodadas=$2; shift 2 ;;
+  --sinalizados) sinalizados=1; shift ;;
   [0-9]*) n=$1; shift ;;
-  *) echo "uso: $0 [N] [--build PASTA] [--contra PASTA [--rodadas R]]" >&2; exit 2 ;;
+  *) echo "uso: $0 [N] [--build PASTA] [--sinalizados] [--contra PASTA [--rodadas R]]" >&2; exit 2 ;;
   esac
 done
 
@@ -59,6 +64,15 @@ t0=$(now)
 TRONDEL_DB_PASSWORD=$pass "$demo" --host 127.0.0.1 --port "$port" --user root --database bench \
   --schema "$root/schema" --filial 2 --mes 2024-05 --docs "$n" --mix bench >"$work/demo.log" 2>&1
 t_gen=$(secs "$t0" "$(now)")
+if [ "$sinalizados" = 1 ]; then
+  mariadb --no-defaults --socket="$sock" -uroot bench <<'SQL'
+update xml_nfe set xml = regexp_replace(xml, '(?s)<protNFe.*</protNFe>', '');
+update nfe_cab_xml set imagem_nfe = regexp_replace(imagem_nfe, '(?s)<protNFe.*</protNFe>', '');
+update xml_nfe_canc set xml_canc = replace(xml_canc, '<tpEvento>110111<', '<tpEvento>110110<');
+update sat_cfe_xml set arquivo_cfe = replace(arquivo_cfe, 'Id="CFe', 'Id="CFe9');
+update sat_cfe_canc_xml set arquivo_cfe_canc = replace(arquivo_cfe_canc, 'chCanc="CFe', 'chCanc="CFe9');
+SQL
+fi
 # The generator leaves hundreds of MB to write back; let that settle before timing anything.
 sync
 sleep 2
@@ -120,7 +134,8 @@ pid=$!
 status=0
 wait "$pid" || status=$?
 # 4: written, with documents left out (the cancellations that were not looked up).
-[ "$status" = 0 ] || [ "$status" = 4 ] || { cat "$work/export.log" >&2; exit 1; }
+[ "$status" = 0 ] || [ "$status" = 4 ] || { grep -v '^  ' "$work/export.log" | head -20
+echo "($(grep -c '^  ' "$work/export.log" || true) linhas de problemas na saída)" >&2; exit 1; }
 t_export=$(secs "$t0" "$(now)")
 hwm=$(tail -1 "$work/hwm")
 sync

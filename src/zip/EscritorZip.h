@@ -18,6 +18,16 @@
 struct libdeflate_compressor;
 struct z_stream_s;
 
+// The archive's format, as this writer makes it (PKWARE's APPNOTE):
+// - entries: local header, then the raw-deflated bytes (method 8) or none for a folder (method 0, name
+//   ending in '/'); sizes and CRC-32 known before the header, so no data descriptors and general flags 0;
+// - names stored as given, '/'-separated; every name this program writes is ASCII;
+// - times as MS-DOS local date and time (from 1980);
+// - "made by" Unix (3), with the Unix mode in the external attributes and the MS-DOS folder bit;
+// - ZIP64 (version 4.5: the extra field 0x0001, the ZIP64 end record and locator) only for an entry,
+//   an offset or a count past the 32-bit or 16-bit fields, or when forced for testing readers;
+// - the central directory spooled to a file while entries are written, appended at the close.
+
 namespace trondel {
 
 // A file's bytes deflated (raw deflate) with their CRC-32, ready for the archive.
