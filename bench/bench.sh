@@ -134,8 +134,7 @@ pid=$!
 status=0
 wait "$pid" || status=$?
 # 4: written, with documents left out (the cancellations that were not looked up).
-[ "$status" = 0 ] || [ "$status" = 4 ] || { grep -v '^  ' "$work/export.log" | head -20
-echo "($(grep -c '^  ' "$work/export.log" || true) linhas de problemas na saída)" >&2; exit 1; }
+[ "$status" = 0 ] || [ "$status" = 4 ] || { cat "$work/export.log" >&2; exit 1; }
 t_export=$(secs "$t0" "$(now)")
 hwm=$(tail -1 "$work/hwm")
 sync
@@ -151,7 +150,8 @@ t0=$(now)
 t_zip=$(secs "$t0" "$(now)")
 
 echo "documentos gerados: $n (geração $t_gen s); linhas listadas: $rows; arquivos XML: $files ($((bytes / 1048576)) MB)"
-cat "$work/export.log"
+grep -v '^  ' "$work/export.log" | head -20
+echo "($(grep -c '^  ' "$work/export.log" || true) linhas de problemas na saída)"
 printf 'T_fill   %8s s\nT_select %8s s  (o cliente mariadb lendo as duas colunas de XML)\nT_list   %8s s\n' \
   "$t_fill" "$t_select" "$t_list"
 printf 'T_export %8s s  (pico de memória %d MB)\nT_zip    %8s s\n' "$t_export" $((hwm / 1024)) "$t_zip"

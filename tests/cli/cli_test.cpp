@@ -581,7 +581,9 @@ TEST_F(LinhaComando, TwoExportsAtOnceToOneDestinationNeverReportABrokenArchive) 
         size_t arquivos = 0;
         for (const auto& [nome, dados] : LeZip(zip))
             arquivos += nome.back() != '/';
-        EXPECT_EQ(arquivos, 3009u + 3);
+        // The report's three files, and Problemas.csv: the month's missing cancellations outnumber
+        // what the page lists.
+        EXPECT_EQ(arquivos, 3009u + 4);
         for (const auto& e : fs::directory_iterator(destino.Caminho()))
             EXPECT_EQ(e.path(), zip); // no temporary left behind
     }
