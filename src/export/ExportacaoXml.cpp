@@ -1,9 +1,6 @@
 #include "export/ExportacaoXml.h"
 
 #include <algorithm>
-#include <array>
-#include <map>
-#include <mutex>
 #include <system_error>
 #include <set>
 #include <stdexcept>
