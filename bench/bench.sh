@@ -154,7 +154,7 @@ grep -v '^  ' "$work/export.log" | head -20
 echo "($(grep -c '^  ' "$work/export.log" || true) linhas de problemas na saída)"
 printf 'T_fill   %8s s\nT_select %8s s  (o cliente mariadb lendo as duas colunas de XML)\nT_list   %8s s\n' \
   "$t_fill" "$t_select" "$t_list"
-printf 'T_export %8s s  (pico de memória %d MB)\nT_zip    %8s s\n' "$t_export" $((hwm / 1024)) "$t_zip"
+printf 'T_export %8s s  (pico de memória %s MB)\nT_zip    %8s s\n' "$t_export" "$(awk -v k="$hwm" 'BEGIN { printf "%.1f", k / 1024 }')" "$t_zip"
 printf 'arquivo: %s bytes   zip -r -6: %s bytes\n' "$(stat -c %s "$zip")" "$(stat -c %s "$work/zip-r.zip")"
 awk -v e="$t_export" -v f="$t_fill" -v z="$t_zip" 'BEGIN {
   printf "espera do usuário: T_export = %.2f s   contra T_fill + T_zip = %.2f s\n", e, f + z
@@ -186,5 +186,5 @@ awk -v f="$t_fill" '
   END {
     E = mediana(e, n); O = mediana(o, n); D = mediana(d, n)
     printf "pareado, %d rodadas (medianas): T_export %.2f s contra %.2f s; diferença %+.2f s = %+.1f %% de T_export - T_fill do outro\n", n, E, O, D, 100 * D / (O - f)
-    printf "pico de memória: %d MB contra %d MB\n", mediana(me, n) / 1024, mediana(mo, n) / 1024
+    printf "pico de memória: %.1f MB contra %.1f MB\n", mediana(me, n) / 1024, mediana(mo, n) / 1024
   }' "$work/pares"

@@ -120,7 +120,7 @@ void TPacoteContador::Manifesta(const std::array<uint8_t, 32>& sha, std::string_
     FManifesto->Acrescenta(LinhaManifesto(sha, nome));
 }
 
-void TPacoteContador::Conclui(TEscritorZip& zip, std::time_t modificado, const TConsultaEmitidos& emitidos) {
+void TPacoteContador::Conclui(TEscritorZip& zip, std::time_t modificado, const TVisitaEmitidos& emitidos) {
     FDados.problemas.clear();
     for (auto& g : FGrupos) {
         if (g.quantidade == 0)

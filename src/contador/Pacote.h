@@ -69,7 +69,7 @@ public:
     // Once every entry is in: the numbering (emitidos: the numbers the back office issued), then
     // Relatorio.html, Relatorio.csv, Problemas.csv (when the page lists only the first problems of a kind)
     // and SHA256SUMS.
-    void Conclui(TEscritorZip& zip, std::time_t modificado, const TConsultaEmitidos& emitidos);
+    void Conclui(TEscritorZip& zip, std::time_t modificado, const TVisitaEmitidos& emitidos);
 
     const TDadosRelatorio& Dados() const { return FDados; }
     // What the checks of the files found: the first of each kind in file order, and how many in all.

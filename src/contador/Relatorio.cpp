@@ -541,10 +541,17 @@ std::vector<TNumeracao> CalculaNumeracao(const TNumerosListados& numeros, const 
     for (const auto& [grupo, lista] : numeros)
         for (int64_t n : lista)
             faixas.Acrescenta(grupo.first, grupo.second, n);
-    return CalculaNumeracao(faixas, emitidos);
+    TVisitaEmitidos visita;
+    if (emitidos)
+        visita = [&emitidos](const std::string& modelo, const std::string& serie, int64_t de, int64_t ate,
+                             const std::function<void(int64_t)>& numero) {
+            for (int64_t n : emitidos(modelo, serie, de, ate))
+                numero(n);
+        };
+    return CalculaNumeracao(faixas, visita);
 }
 
-std::vector<TNumeracao> CalculaNumeracao(TFaixasListadas& numeros, const TConsultaEmitidos& emitidos) {
+std::vector<TNumeracao> CalculaNumeracao(TFaixasListadas& numeros, const TVisitaEmitidos& emitidos) {
     std::vector<TNumeracao> r;
     for (const auto& [grupo, l] : numeros.Faixas()) {
         TNumeracao n;
@@ -554,9 +561,16 @@ std::vector<TNumeracao> CalculaNumeracao(TFaixasListadas& numeros, const TConsul
         n.ultimo = l.back().second;
         for (const auto& f : l)
             n.quantidade += f.second - f.first + 1;
+        // Only the issued numbers that fall in a hole matter; the listed ones are most of them.
         std::vector<int64_t> e;
         if (emitidos)
-            e = emitidos(n.modelo, n.serie, n.primeiro, n.ultimo);
+            emitidos(n.modelo, n.serie, n.primeiro, n.ultimo, [&l, &e](int64_t numero) {
+                const auto depois = std::upper_bound(l.begin(), l.end(), numero,
+                                                     [](int64_t x, const TFaixa& f) { return x < f.first; });
+                if (depois != l.begin() && std::prev(depois)->second >= numero)
+                    return;
+                e.push_back(numero);
+            });
         std::sort(e.begin(), e.end());
         e.erase(std::unique(e.begin(), e.end()), e.end());
 

@@ -108,6 +108,9 @@ struct TNumeracao {
 // Numbers issued in the back office for a model and series within [de, ate], in any order.
 using TConsultaEmitidos = std::function<std::vector<int64_t>(
     const std::string& modelo, const std::string& serie, int64_t de, int64_t ate)>;
+// The same numbers handed one at a time, so a month's worth of them is never held.
+using TVisitaEmitidos = std::function<void(const std::string& modelo, const std::string& serie, int64_t de,
+                                           int64_t ate, const std::function<void(int64_t)>& numero)>;
 
 // The numbers of the listed own documents (not received NF-e), per model and series.
 using TNumerosListados = std::map<std::pair<std::string, std::string>, std::vector<int64_t>>;
@@ -133,7 +136,7 @@ private:
 // Numbering per model and series, ordered by model then series (numerically when digits). Numbers
 // that emitidos gives are not gaps: they are listed as semXml instead. emitidos may be empty.
 std::vector<TNumeracao> CalculaNumeracao(const TNumerosListados& numeros, const TConsultaEmitidos& emitidos);
-std::vector<TNumeracao> CalculaNumeracao(TFaixasListadas& numeros, const TConsultaEmitidos& emitidos);
+std::vector<TNumeracao> CalculaNumeracao(TFaixasListadas& numeros, const TVisitaEmitidos& emitidos);
 
 struct TDadosRelatorio {
     std::string filialNome; // the name alone

@@ -138,7 +138,7 @@ public:
             [this, info = std::move(info)](std::string& dados) { FPacote.Arquivo(info, dados); });
     }
     // Waits for every entry; then the package's own files, and the archive is closed.
-    void Conclui(TPacoteContador& pacote, const TConsultaEmitidos& emitidos) {
+    void Conclui(TPacoteContador& pacote, const TVisitaEmitidos& emitidos) {
         FCompactador->Termina();
         pacote.Conclui(FZip, FAgora, emitidos);
         FZip.Fecha();
@@ -153,26 +153,25 @@ private:
 
 // The numbers the back office issued for a model and series of the branch, whether or not their XML
 // is stored: they are no gaps.
-TConsultaEmitidos EmitidosNoBanco(TPesquisaDocumentos& pesquisa) {
-    return [&pesquisa](const std::string& modelo, const std::string& serie, int64_t de, int64_t ate) {
-        std::vector<int64_t> numeros;
+TVisitaEmitidos EmitidosNoBanco(TPesquisaDocumentos& pesquisa) {
+    return [&pesquisa](const std::string& modelo, const std::string& serie, int64_t de, int64_t ate,
+                       const std::function<void(int64_t)>& numero) {
         const std::vector<Variant> valores = {Variant(pesquisa.FilialId()), Variant(serie), Variant(de),
                                               Variant(ate)};
-        std::unique_ptr<SqlDataSet> ds;
+        std::unique_ptr<SqlCursor> linhas;
         if (modelo == "59")
-            ds = pesquisa.Conexao().Query(
+            linhas = pesquisa.Conexao().Stream(
                 "select num_cfe from sat_cfe where filial_id = ? and num_serie_sat = ? "
                 "and num_cfe between ? and ? and apagado = \"N\"",
                 valores);
         else
-            ds =
-                pesquisa.Conexao().Query("select num_nota from nota_fiscal where filial_id = ? and serie + 0 "
-                                         "= ? + 0 and num_nota between ? "
-                                         "and ? and modelo = ? and entrada_saida = \"S\" and apagado = \"N\"",
-                                         {valores[0], valores[1], valores[2], valores[3], Variant(modelo)});
-        for (; !ds->Eof(); ds->Next())
-            numeros.push_back(ds->Field(0).AsInt64());
-        return numeros;
+            linhas = pesquisa.Conexao().Stream(
+                "select num_nota from nota_fiscal where filial_id = ? and serie + 0 "
+                "= ? + 0 and num_nota between ? "
+                "and ? and modelo = ? and entrada_saida = \"S\" and apagado = \"N\"",
+                {valores[0], valores[1], valores[2], valores[3], Variant(modelo)});
+        for (; !linhas->Eof(); linhas->Next())
+            numero(linhas->Field(0).AsInt64());
     };
 }
 
@@ -586,7 +585,7 @@ void TExportacaoXml::Fecha(TRodada& r) {
     for (const auto& p : saida.pendencias)
         r.Problema(TTipoProblema::Pendencia, {"", p});
     try {
-        r.montagem->Conclui(*r.pacote, r.o.semRelatorio ? TConsultaEmitidos() : EmitidosNoBanco(FPesquisa));
+        r.montagem->Conclui(*r.pacote, r.o.semRelatorio ? TVisitaEmitidos() : EmitidosNoBanco(FPesquisa));
     } catch (const std::exception& e) {
         throw std::runtime_error("Erro ao compactar arquivo no diretório " + r.pastaTrabalho +
                                  ".\r\nErro original: " + e.what());
