@@ -199,16 +199,25 @@ TEST_F(Plataforma, AtomicReplaceNeverShowsHalfAFile) {
                     return;
                 }
                 ++leituras;
+                // On Windows a file open elsewhere cannot be replaced: a reader that never lets go
+                // starves the writer's retries, which no real reader does.
+                std::this_thread::sleep_for(5ms);
             } catch (const std::system_error& e) {
                 visto = e.what();
                 return;
             }
         }
     });
-    for (int i = 0; i < 60; ++i)
-        GravaAtomico(alvo, i % 2 ? a : b, EModoArquivo::Comum);
+    std::string falha;
+    try {
+        for (int i = 0; i < 60; ++i)
+            GravaAtomico(alvo, i % 2 ? a : b, EModoArquivo::Comum);
+    } catch (const std::exception& e) {
+        falha = e.what(); // the reader is joined before the test fails
+    }
     fim = true;
     leitor.join();
+    EXPECT_EQ(falha, "");
     EXPECT_EQ(visto, "");
     EXPECT_GT(leituras, 0);
     EXPECT_EQ(Le(alvo), a);
