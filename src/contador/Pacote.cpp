@@ -121,14 +121,13 @@ void TPacoteContador::Manifesta(const std::array<uint8_t, 32>& sha, std::string_
 }
 
 void TPacoteContador::Conclui(TEscritorZip& zip, std::time_t modificado, const TVisitaEmitidos& emitidos) {
-    FDados.problemas.clear();
+    // Once, at the end: the groups move into the report.
     for (auto& g : FGrupos) {
         if (g.quantidade == 0)
             continue;
         if (ProblemaDeArquivo(g.tipo))
             std::sort_heap(g.primeiros.begin(), g.primeiros.end(), TextoAntes);
         FDados.problemas.push_back(std::move(g));
-        g = {FDados.problemas.back().tipo, 0, {}};
     }
     if (!FComRelatorio)
         return;
