@@ -553,7 +553,8 @@ std::vector<TNumeracao> CalculaNumeracao(const TNumerosListados& numeros, const 
 
 std::vector<TNumeracao> CalculaNumeracao(TFaixasListadas& numeros, const TVisitaEmitidos& emitidos) {
     std::vector<TNumeracao> r;
-    for (const auto& [grupo, l] : numeros.Faixas()) {
+    for (const auto& [grupo, faixas] : numeros.Faixas()) {
+        const auto& l = faixas; // clang 14 cannot capture a structured binding
         TNumeracao n;
         n.modelo = grupo.first;
         n.serie = grupo.second;

@@ -12,9 +12,8 @@ namespace trondel {
 
 namespace {
 
-// Kind of document of the NFC-e in the daily totals; no fiscal printer is involved.
+// Kind of document of the NFC-e in the daily totals (no fiscal printer is involved).
 constexpr uint8_t TipoDocumentoNFCe = 3;
-constexpr int SemImpressora = 0;
 
 } // namespace
 
