@@ -119,6 +119,15 @@ int Autoriza(const std::string& SiglaWS, int Ambiente, const std::string& Certif
     ValidaPedido(lote, "enviNFe_v4.00.xsd", "enviNFe");
 
     MsgRetWS = Envia(url, kAutorizacao, kMetodoAutorizacao, lote, Certificado);
+    return LeAutorizacao(lote, enviNFe, MsgRetWS, url, statusDoProtocolo, Msg, Protocolo, DataHoraRecebimento,
+                         XmlProc);
+}
+
+} // namespace
+
+int LeAutorizacao(const std::string& lote, pugi::xml_node enviNFe, const std::string& MsgRetWS,
+                  const std::string& url, bool statusDoProtocolo, std::string& Msg, std::string& Protocolo,
+                  std::string& DataHoraRecebimento, std::string& XmlProc) {
     pugi::xml_document resposta;
     const auto ret = RaizDoRetorno(resposta, MsgRetWS, "retEnviNFe", url);
     int status = StatusDe(ret, "retEnviNFe", url, Msg);
@@ -161,8 +170,6 @@ int Autoriza(const std::string& SiglaWS, int Ambiente, const std::string& Certif
               "</nfeProc>";
     return status;
 }
-
-} // namespace
 
 int EnviaNFe(const std::string& SiglaWS, int Ambiente, const std::string& Certificado,
              const std::string& /*Versao*/, const std::string& Xml, std::string& MsgDados,

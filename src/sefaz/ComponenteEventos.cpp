@@ -58,6 +58,12 @@ int CancelaNFe(const std::string& SiglaWS, int Ambiente, const std::string& Cert
     ValidaPedido(MsgDados, "envEventoCancNFe_v1.00.xsd", "envEvento");
 
     MsgRetWS = Envia(url, kEvento, "nfeRecepcaoEvento", MsgDados, Certificado);
+    return LeRetornoEvento(MsgDados, MsgRetWS, url, Msg, ProtocoloEvento, DataHoraRegistro, XmlEvento);
+}
+
+int LeRetornoEvento(const std::string& MsgDados, const std::string& MsgRetWS, const std::string& url,
+                    std::string& Msg, std::string& ProtocoloEvento, std::string& DataHoraRegistro,
+                    std::string& XmlEvento) {
     pugi::xml_document resposta;
     const auto ret = RaizDoRetorno(resposta, MsgRetWS, "retEnvEvento", url);
     int status = StatusDe(ret, "retEnvEvento", url, Msg);
@@ -117,6 +123,11 @@ int InutilizaNumeracao(const std::string& SiglaWS, int Ambiente, const std::stri
     ValidaPedido(MsgDados, "inutNFe_v4.00.xsd", "inutNFe");
 
     MsgRetWS = Envia(url, kInutilizacao, "nfeInutilizacaoNF", MsgDados, Certificado);
+    return LeRetornoInutilizacao(MsgDados, MsgRetWS, url, Msg, XmlProc);
+}
+
+int LeRetornoInutilizacao(const std::string& MsgDados, const std::string& MsgRetWS, const std::string& url,
+                          std::string& Msg, std::string& XmlProc) {
     pugi::xml_document resposta;
     const auto ret = RaizDoRetorno(resposta, MsgRetWS, "retInutNFe", url);
     const int status = StatusDe(FilhoLocal(ret, "infInut"), "retInutNFe/infInut", url, Msg);

@@ -56,6 +56,19 @@ std::string Assinado(const std::string& xml, const char* elemento, const std::st
 std::string Envia(const std::string& url, const char* servico, const char* metodo, const std::string& dados,
                   const std::string& Certificado);
 
+// ---- the replies of the sending operations, read apart from the sending (and fuzzed so)
+// The authorisation reply to lote (whose parsed root is enviNFe): the batch's cStat, or the first
+// protNFe's when statusDoProtocolo, with its protocol and the nfeProc of the NFe it answers.
+int LeAutorizacao(const std::string& lote, pugi::xml_node enviNFe, const std::string& MsgRetWS,
+                  const std::string& url, bool statusDoProtocolo, std::string& Msg, std::string& Protocolo,
+                  std::string& DataHoraRecebimento, std::string& XmlProc);
+// The event reply (retEnvEvento) to the signed envEvento MsgDados; the procEventoNFe when registered.
+int LeRetornoEvento(const std::string& MsgDados, const std::string& MsgRetWS, const std::string& url,
+                    std::string& Msg, std::string& ProtocoloEvento, std::string& DataHoraRegistro,
+                    std::string& XmlEvento);
+// The reply (retInutNFe) to the signed inutNFe MsgDados; the procInutNFe when granted (102).
+int LeRetornoInutilizacao(const std::string& MsgDados, const std::string& MsgRetWS, const std::string& url,
+                          std::string& Msg, std::string& XmlProc);
 // ---- positions in files of their own, same arguments as IComponenteFiscal
 
 int InutilizaNumeracao(const std::string& SiglaWS, int Ambiente, const std::string& Certificado,
