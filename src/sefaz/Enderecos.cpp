@@ -92,6 +92,10 @@ std::string CaminhoConfigSefaz(const std::string& chave) {
 
 std::vector<std::string> CamposTsv(const std::string& linha) {
     std::vector<std::string> campos;
+    // An address goes on as a C string: a NUL would cut it, other control bytes bend it.
+    for (const unsigned char c : linha)
+        if ((c < 0x20 && c != '\t') || c == 0x7F)
+            return campos;
     std::size_t inicio = 0;
     for (;;) {
         const auto tab = linha.find('\t', inicio);

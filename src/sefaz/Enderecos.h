@@ -37,7 +37,8 @@ public:
 // settings folder); empty when unset.
 std::string CaminhoConfigSefaz(const std::string& chave);
 
-// The fields of one line of a tab-separated table, each trimmed.
+// The fields of one line of a tab-separated table, each trimmed; none when the line holds a control
+// byte besides the tabs.
 std::vector<std::string> CamposTsv(const std::string& linha);
 
 // The built-in table's text, generated from data/sefaz at build time.

@@ -6,6 +6,7 @@
 #include "ApoioSefaz.h"
 #include "sefaz/ComponenteFiscal.h"
 #include "sefaz/Enderecos.h"
+#include "sefaz/QrCodeNFCe.h"
 
 namespace trondel::test {
 namespace {
@@ -89,6 +90,18 @@ TEST(Enderecos, FailuresNameWhatIsMissing) {
     pasta.Ini("enderecos=" + ruim + "\r\n");
     const std::string linhaRuim = ErroDe(url);
     EXPECT_NE(linhaRuim.find("Linha 2 de " + ruim), std::string::npos) << linhaRuim;
+}
+
+// An address goes to the connection as a C string: a control byte would cut or bend it.
+TEST(Enderecos, ControlBytesMakeALineInvalid) {
+    for (const std::string url : {std::string("https://x/\0@y", 14), std::string("https://x/\r\n@y"),
+                                  std::string("https://x/\x1b@y"), std::string("https://x/\x7f")}) {
+        const std::string linha = "RS\t55\t1\tNFeStatusServico4\t" + url + "\n";
+        EXPECT_THROW(TEnderecos::LerTabela(linha, "e.tsv"), EComponenteFiscal);
+        EXPECT_THROW(TEnderecosQrCode::LerTabela("RS\t1\t2\t" + url + "\thttps://c\n", "q.tsv"),
+                     EComponenteFiscal);
+    }
+    EXPECT_EQ(TEnderecos::LerTabela("RS\t55\t1\tNFeStatusServico4\thttps://x/ws\r\n", "e.tsv").size(), 1u);
 }
 
 } // namespace
