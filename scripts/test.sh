@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs dependencies, builds, and runs every test against a private MariaDB, first in a plain build,
-# then the Windows build under Wine, then once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# then the Windows build under Wine, then once more under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and last the fuzz targets over their corpora.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -35,5 +36,10 @@ fi
 if [ "${TRONDEL_SKIP_SANITIZE:-0}" != 1 ]; then
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run build-asan trondel_tests -DTRONDEL_SANITIZE=ON \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+fi
+# Every parser of outside input, built with clang's libFuzzer: each corpus replayed, then a few seconds
+# of fresh fuzzing per target (scripts/fuzz.sh; long runs are its own).
+if [ "${TRONDEL_SKIP_FUZZ:-0}" != 1 ]; then
+  scripts/fuzz.sh --ci
 fi
 echo "All tests passed."

@@ -1,0 +1,73 @@
+// sistema_vek.ini as the settings read it: the INI reader with Windows semantics, then every
+// section's own reading ([sefaz], [email], [cifra], [trondel], [venda], [nfe], [ntp]) from the file.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Apoio.h"
+#include "contador/EnvioEmail.h"
+#include "fiscal/CifraTexto.h"
+#include "sefaz/ClienteSoap.h"
+#include "sefaz/Enderecos.h"
+#include "settings/ConfigSistemaVEK.h"
+#include "settings/IniFile.h"
+#include "settings/ProgramDir.h"
+
+using namespace trondel;
+
+namespace {
+
+std::string Pasta() {
+    // In memory when there is /dev/shm: the file is rewritten for every input.
+    static const std::string pasta = [] {
+        char modelo[] = "/dev/shm/trondel-fuzz-ini-XXXXXX";
+        char modeloTmp[] = "/tmp/trondel-fuzz-ini-XXXXXX";
+        const char* p = mkdtemp(modelo);
+        if (!p)
+            p = mkdtemp(modeloTmp);
+        if (!p)
+            std::abort();
+        static std::string r;
+        r = std::string(p) + "/";
+        std::atexit([] { std::filesystem::remove_all(r); });
+        SetProgramDir(r);
+        return r;
+    }();
+    return pasta;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
+    const std::string texto = fuzz::Texto(dados, tamanho);
+    const TIniFile ini("sistema_vek.ini", texto);
+    for (const char* secao : {"sefaz", "email", "cifra", "trondel", "venda", "nfe", "ntp", ""})
+        for (const char* chave : {"cadeia_ca", "tempo_limite_s", "limite_mb", "chave", "homologacao", "x"}) {
+            (void)ini.SectionExists(secao);
+            (void)ini.ReadString(secao, chave, "padrão");
+            (void)ini.ReadInteger(secao, chave, -1);
+            (void)ini.ReadBool(secao, chave, true);
+        }
+
+    {
+        std::ofstream arquivo(Pasta() + "sistema_vek.ini", std::ios::binary | std::ios::trunc);
+        arquivo.write(texto.data(), static_cast<std::streamsize>(texto.size()));
+    }
+    try {
+        (void)TConfigSoap::DoIni();
+        (void)TConfigEmail::DoIni();
+        (void)CaminhoConfigSefaz("enderecos");
+        (void)TConfigSistemaVEK::Homologacao();
+        (void)TConfigSistemaVEK::RetornoConsultaNFCe();
+        (void)TConfigSistemaVEK::NT2015002Vigente();
+        (void)TConfigSistemaVEK::PortaNTP();
+        (void)TConfigSistemaVEK::TimeoutNTP();
+        (void)TConfigSistemaVEK::LerBool("trondel", "sem_relatorio", false);
+        (void)TConfigSistemaVEK::LerCaminho("paths", "drives");
+        (void)DecifrarTexto(TConfigSistemaVEK::LerString("email", "senha", ""),
+                            TConfigSistemaVEK::ChaveCifra());
+    } catch (const std::exception&) {
+    }
+    return 0;
+}
