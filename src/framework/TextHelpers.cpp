@@ -197,6 +197,38 @@ std::string SemControle(std::string_view texto, bool quebras) {
     return r;
 }
 
+void AcrescentaCelulaCsv(std::string& linha, std::string_view texto, char separador) {
+    // Most cells are short plain ASCII: they go in as they are.
+    bool simples = true;
+    for (char ch : texto) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c >= 0x7F || ch == separador || ch == '"') {
+            simples = false;
+            break;
+        }
+    }
+    const bool formula = !texto.empty() && (texto[0] == '=' || texto[0] == '+' || texto[0] == '-' ||
+                                            texto[0] == '@' || texto[0] == '\t' || texto[0] == '\r');
+    if (simples && !formula) {
+        linha.append(texto);
+        return;
+    }
+    std::string celula = SemControle(texto, true);
+    if (formula)
+        celula.insert(0, 1, '\'');
+    if (celula.find_first_of(std::string{separador, '"', '\r', '\n'}) == std::string::npos) {
+        linha.append(celula);
+        return;
+    }
+    linha += '"';
+    for (char ch : celula) {
+        if (ch == '"')
+            linha += '"';
+        linha += ch;
+    }
+    linha += '"';
+}
+
 std::string SemSegredo(std::string texto, const std::string& segredo) {
     if (segredo.empty())
         return texto;
