@@ -89,9 +89,10 @@ void AcrescentaCampoCsv(std::string& s, std::string_view campo) {
     AcrescentaCelulaCsv(s, campo, ';');
 }
 
-// Every text that comes from data goes through here before it reaches the page.
+// Every text that comes from data goes through here before it reaches the page: no control character
+// and no broken UTF-8 either.
 std::string Html(std::string_view texto) {
-    return TBaseHelper::EscapeXML(std::string(texto));
+    return TBaseHelper::EscapeXML(SemControle(texto, true));
 }
 
 bool SoDigitos(const std::string& s) {
