@@ -9,7 +9,7 @@ namespace {
 
 int Executa(const TArgumentos&, SqlConnection& conexao, std::ostream& out, std::ostream&) {
     for (const auto& f : MyFilial(conexao))
-        out << Cp1252ParaUtf8(f.nome) << "\n";
+        out << SemControle(Cp1252ParaUtf8(f.nome)) << "\n";
     return SaidaOk;
 }
 

@@ -46,15 +46,6 @@ const TOpcoes kOpcoes = {
          }},
 };
 
-std::string Csv(const std::string& campo) {
-    if (campo.find_first_of(",\"\r\n") == std::string::npos)
-        return campo;
-    std::string r = "\"";
-    for (char c : campo)
-        r += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return r + "\"";
-}
-
 std::string Json(const std::string& texto) {
     std::string r = "\"";
     for (char c : texto) {
@@ -94,7 +85,8 @@ void ImprimeListagem(const std::vector<TLinhaListagem>& linhas, const std::strin
         "E/S",         "Emitente/Destinatário", "Chave de acesso", "Situação",     "Marcado"};
     std::vector<std::vector<std::string>> tabela;
     for (const auto& l : linhas) {
-        tabela.push_back({std::to_string(l.numnota), formato == "tabela" ? ModeloGetText(l.modelo) : l.modelo,
+        const std::string modelo = Cp1252ParaUtf8(l.modelo);
+        tabela.push_back({std::to_string(l.numnota), formato == "tabela" ? ModeloGetText(modelo) : modelo,
                           Cp1252ParaUtf8(l.tipoEmissao), Data(l.dtemissao), Data(l.dataSaidaEntrada),
                           Cp1252ParaUtf8(l.entradaSaida), Cp1252ParaUtf8(l.destRazao),
                           Cp1252ParaUtf8(l.chave),
@@ -106,10 +98,15 @@ void ImprimeListagem(const std::vector<TLinhaListagem>& linhas, const std::strin
         for (size_t i = 0; i < campos.size(); ++i)
             out << (i ? "," : "") << campos[i];
         out << "\n";
+        // The number is ours and stays a number; every other cell may carry the database's text.
+        std::string texto;
         for (const auto& linha : tabela) {
-            for (size_t i = 0; i < linha.size(); ++i)
-                out << (i ? "," : "") << Csv(linha[i]);
-            out << "\n";
+            texto = linha[0];
+            for (size_t i = 1; i < linha.size(); ++i) {
+                texto += ',';
+                AcrescentaCelulaCsv(texto, linha[i], ',');
+            }
+            out << texto << "\n";
         }
     } else if (formato == "json") {
         out << "[";

@@ -69,8 +69,8 @@ int Status(std::ostream& out, std::ostream& err) {
     const auto config = Config(servicos);
     const auto r = servicos->GetServicosNFCe()->ConsultarStatusServico();
     if (SemResposta(r->GetTipoRetorno()) || SemResposta(r->GetCodigo())) {
-        err << "Sem resposta da SEFAZ (" << r->GetCodigo() << "): " << LinhasTerminal(r->GetMensagem())
-            << std::endl;
+        err << "Sem resposta da SEFAZ (" << r->GetCodigo()
+            << "): " << SemControle(LinhasTerminal(r->GetMensagem())) << std::endl;
         return SaidaErro;
     }
     Linha(out, "Autorizador:", TEnderecos::NormalizaAutorizador(config->GetSiglaWS()));
@@ -138,7 +138,8 @@ int Consultar(const std::string& chave, std::ostream& out, std::ostream& err) {
                                                           resposta, mensagem, chave, "", "", "");
         }
     } catch (const EComponenteFiscal& e) {
-        err << "Sem resposta da SEFAZ (" << e.Codigo() << "): " << LinhasTerminal(e.what()) << std::endl;
+        err << "Sem resposta da SEFAZ (" << e.Codigo() << "): " << SemControle(LinhasTerminal(e.what()))
+            << std::endl;
         return SaidaErro;
     }
     // Read as the export reads it: the cancellation's own registration, and nothing of another key

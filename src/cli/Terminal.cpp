@@ -80,21 +80,4 @@ std::optional<std::string> TFrenteTerminal::EscolheArquivoZip(const std::string&
     return pasta + nomeSugerido;
 }
 
-std::string SemControle(const std::string& utf8) {
-    std::string r;
-    r.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        const bool c1 =
-            b == 0xC2 && i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xE0) == 0x80;
-        if (b < 0x20 || b == 0x7F || c1) {
-            r += '?';
-            i += c1;
-        } else {
-            r += utf8[i];
-        }
-    }
-    return r;
-}
-
 } // namespace trondel

@@ -12,9 +12,6 @@ namespace trondel {
 
 // The window's texts use CR LF; the terminal takes plain line feeds.
 std::string LinhasTerminal(const std::string& texto);
-// Database or authority text (as UTF-8) on a terminal: control characters, ESC and the C1 range
-// among them, shown as '?', never sent raw.
-std::string SemControle(const std::string& utf8);
 
 // Boxes and waits on the terminal: information on stdout, everything else on stderr; questions are
 // asked only when stdin is a terminal (otherwise the answer is No).

@@ -1,6 +1,7 @@
 #include "contador/Relatorio.h"
 
 #include "framework/BaseHelper.h"
+#include "framework/TextHelpers.h"
 
 #include <algorithm>
 #include <charconv>
@@ -82,24 +83,16 @@ void AcrescentaHex(std::string& s, const std::array<uint8_t, 32>& sha256) {
     }
 }
 
-// RFC 4180: quoted, with '"' doubled, only when the field would otherwise split the line.
+// Every text cell (folder, key, model, series, problem) may carry the database's or a file's text; the
+// numbers, dates, status and digests are ours and go in as they are.
 void AcrescentaCampoCsv(std::string& s, std::string_view campo) {
-    if (campo.find_first_of(";\"\r\n") == std::string_view::npos) {
-        s.append(campo);
-        return;
-    }
-    s += '"';
-    for (char c : campo) {
-        if (c == '"')
-            s += '"';
-        s += c;
-    }
-    s += '"';
+    AcrescentaCelulaCsv(s, campo, ';');
 }
 
-// Every text that comes from data goes through here before it reaches the page.
+// Every text that comes from data goes through here before it reaches the page: no control character
+// and no broken UTF-8 either.
 std::string Html(std::string_view texto) {
-    return TBaseHelper::EscapeXML(std::string(texto));
+    return TBaseHelper::EscapeXML(SemControle(texto, true));
 }
 
 bool SoDigitos(const std::string& s) {

@@ -36,7 +36,9 @@ struct TLinhaArquivo {
 std::string CabecalhoCsv();
 // One line of Relatorio.csv (CR LF ended): folder (as in the archive, no final '/'), key, model, series,
 // number, date dd/mm/yyyy, value (comma decimals, no thousands separator; empty when none), status,
-// SHA-256 in lower-case hex. Fields holding ';', '"', CR or LF are quoted.
+// SHA-256 in lower-case hex. The text fields (folder, key, model, series) are written as
+// AcrescentaCelulaCsv writes them: no formula a spreadsheet would run, quoted when holding ';', '"', CR
+// or LF.
 std::string LinhaCsv(const TLinhaArquivo& linha);
 // One line of SHA256SUMS ("<hex>  <name>\n"), as sha256sum -c reads it.
 std::string LinhaManifesto(const std::array<uint8_t, 32>& sha256, std::string_view nome);
@@ -89,7 +91,8 @@ struct TGrupoProblemas {
     std::vector<TProblemaRelatorio> primeiros; // at most kProblemasListados
 };
 
-// The BOM and the header line of Problemas.csv, and one of its lines: kind, key, problem.
+// The BOM and the header line of Problemas.csv, and one of its lines: kind, key, problem (text cells,
+// as in Relatorio.csv).
 std::string CabecalhoCsvProblemas();
 std::string LinhaCsvProblema(TTipoProblema tipo, const TProblemaRelatorio& problema);
 

@@ -106,6 +106,45 @@ std::string Cp1252ParaUtf8(const std::string& texto) {
     return r;
 }
 
+namespace {
+// The length of the well-formed UTF-8 sequence at b[i] (1 for ASCII), or 0 when none starts there; then
+// parte is how many bytes the broken sequence spans (its longest start that could have been one,
+// at least the first byte), so it is replaced once, not once per byte.
+std::size_t SequenciaUtf8(const unsigned char* b, std::size_t n, std::size_t i, std::size_t& parte) {
+    parte = 1;
+    const unsigned char c = b[i];
+    if (c < 0x80)
+        return 1;
+    std::size_t extra = 0;
+    unsigned char min = 0x80, max = 0xBF; // bounds of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        extra = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        extra = 2;
+        if (c == 0xE0)
+            min = 0xA0;
+        else if (c == 0xED)
+            max = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        extra = 3;
+        if (c == 0xF0)
+            min = 0x90;
+        else if (c == 0xF4)
+            max = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + 1 >= n || b[i + 1] < min || b[i + 1] > max)
+        return 0;
+    for (std::size_t k = 2; k <= extra; ++k)
+        if (i + k >= n || b[i + k] < 0x80 || b[i + k] > 0xBF) {
+            parte = k;
+            return 0;
+        }
+    return extra + 1;
+}
+} // namespace
+
 std::size_t PrimeiroByteForaDeUtf8(std::string_view d) {
     const auto* b = reinterpret_cast<const unsigned char*>(d.data());
     const std::size_t n = d.size();
@@ -120,38 +159,74 @@ std::size_t PrimeiroByteForaDeUtf8(std::string_view d) {
                 continue;
             }
         }
+        std::size_t parte = 0;
+        const std::size_t tamanho = SequenciaUtf8(b, n, i, parte);
+        if (tamanho == 0)
+            return i;
+        i += tamanho;
+    }
+    return std::string_view::npos;
+}
+
+std::string SemControle(std::string_view texto, bool quebras) {
+    const auto* b = reinterpret_cast<const unsigned char*>(texto.data());
+    const std::size_t n = texto.size();
+    std::string r;
+    r.reserve(n);
+    for (std::size_t i = 0; i < n;) {
         const unsigned char c = b[i];
         if (c < 0x80) {
+            const bool mantida = quebras && (c == '\t' || c == '\n' || c == '\r');
+            r += (c < 0x20 && !mantida) || c == 0x7F ? '?' : static_cast<char>(c);
             ++i;
             continue;
         }
-        std::size_t extra = 0;
-        unsigned char min = 0x80, max = 0xBF; // bounds of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            if (c == 0xE0)
-                min = 0xA0;
-            else if (c == 0xED)
-                max = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            if (c == 0xF0)
-                min = 0x90;
-            else if (c == 0xF4)
-                max = 0x8F;
+        std::size_t parte = 0;
+        const std::size_t tamanho = SequenciaUtf8(b, n, i, parte);
+        if (tamanho == 0) {
+            r += "\xEF\xBF\xBD"; // U+FFFD
+            i += parte;
+        } else if (c == 0xC2 && b[i + 1] < 0xA0) { // U+0080 to U+009F: the C1 controls
+            r += '?';
+            i += tamanho;
         } else {
-            return i;
+            r.append(texto.substr(i, tamanho));
+            i += tamanho;
         }
-        if (i + extra >= n || b[i + 1] < min || b[i + 1] > max)
-            return i;
-        for (std::size_t k = 2; k <= extra; ++k)
-            if (b[i + k] < 0x80 || b[i + k] > 0xBF)
-                return i;
-        i += extra + 1;
     }
-    return std::string_view::npos;
+    return r;
+}
+
+void AcrescentaCelulaCsv(std::string& linha, std::string_view texto, char separador) {
+    // Most cells are short plain ASCII: they go in as they are.
+    bool simples = true;
+    for (char ch : texto) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c >= 0x7F || ch == separador || ch == '"') {
+            simples = false;
+            break;
+        }
+    }
+    const bool formula = !texto.empty() && (texto[0] == '=' || texto[0] == '+' || texto[0] == '-' ||
+                                            texto[0] == '@' || texto[0] == '\t' || texto[0] == '\r');
+    if (simples && !formula) {
+        linha.append(texto);
+        return;
+    }
+    std::string celula = SemControle(texto, true);
+    if (formula)
+        celula.insert(0, 1, '\'');
+    if (celula.find_first_of(std::string{separador, '"', '\r', '\n'}) == std::string::npos) {
+        linha.append(celula);
+        return;
+    }
+    linha += '"';
+    for (char ch : celula) {
+        if (ch == '"')
+            linha += '"';
+        linha += ch;
+    }
+    linha += '"';
 }
 
 std::string SemSegredo(std::string texto, const std::string& segredo) {

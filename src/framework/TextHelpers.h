@@ -23,6 +23,15 @@ void AcrescentaUtf8(std::string& texto, char32_t caractere);
 // Offset of the first byte that does not belong to a well-formed UTF-8 sequence (no overlong forms,
 // surrogates or code points past U+10FFFF); npos when there is none.
 std::size_t PrimeiroByteForaDeUtf8(std::string_view texto);
+// Text from outside (the database, the authority, the files) fit to show: every broken UTF-8 sequence
+// becomes one U+FFFD, every control character (C0, DEL and the C1 range, ESC among them) '?'. With
+// quebras, tab, LF and CR stay (a page or a CSV cell keeps them; a terminal line does not).
+std::string SemControle(std::string_view texto, bool quebras = false);
+// One CSV cell of outside text appended to the line: cleaned as SemControle(texto, true), with an
+// apostrophe before a leading '=', '+', '-', '@', tab or CR so a spreadsheet takes it as text and never
+// as a formula, and quoted ('"' doubled) when it holds the separator, a quote or a line break. The
+// numbers we format go into the line as they are, never through here.
+void AcrescentaCelulaCsv(std::string& linha, std::string_view texto, char separador);
 // ASCII letters only; 8-bit characters stay as they are.
 std::string LowerCase(std::string text);
 std::string UpperCase(std::string text);

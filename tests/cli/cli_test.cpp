@@ -601,5 +601,24 @@ TEST_F(LinhaComando, DatabaseTextReachesTheTerminalWithoutControlCharacters) {
     EXPECT_EQ(r.out.find("\xC2\x9D"), std::string::npos);
 }
 
+// A name that a spreadsheet would run as a formula reaches the listing's CSV as text; the number stays a
+// number.
+TEST_F(LinhaComando, ListingCsvNeverCarriesAFormula) {
+    db.Admin().Execute("update nota_fiscal set razao_dest = '=HYPERLINK(\"http://x\",\"y\")' where chave = "
+                       "'P55AUT'");
+    db.Admin().Execute(
+        "update nota_fiscal set razao_dest = concat('@SUM(1)', char(27)) where chave = 'DUPLA'");
+    const auto r = Roda(Dir() + "listar --filial 2 --de 2024-05-01 --ate 31/05/2024 --emissao propria "
+                                "--tipos nfe --formato csv --ordem numnota");
+    ASSERT_EQ(r.codigo, 0) << r.err;
+    EXPECT_NE(
+        r.out.find("\n101,55,Própria,10/05/2024,10/05/2024,S,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\","
+                   "P55AUT,N,N\n"),
+        std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\n600,55,Própria,21/05/2024,21/05/2024,S,'@SUM(1)?,DUPLA,N,N\n"), std::string::npos)
+        << r.out;
+}
+
 } // namespace
 } // namespace trondel::test

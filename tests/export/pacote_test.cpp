@@ -10,6 +10,7 @@
 #include "TestDatabase.h"
 #include "export/ExportacaoXml.h"
 #include "contador/Integridade.h"
+#include "framework/TextHelpers.h"
 #include "settings/ProgramDir.h"
 #include "zip/EscritorZip.h"
 
@@ -193,6 +194,42 @@ TEST_F(Pacote, ReportManifestAndChecksOfAMonthWithItsFaults) {
         EXPECT_THAT(html, HasSubstr(a.substr(a.find(": ") + 2)));
     EXPECT_THAT(html, HasSubstr("cancelada sem o XML do cancelamento"));
     EXPECT_THAT(saida.resumo, HasSubstr("01/05/2024"));
+}
+
+// Whatever the database holds, the archive's table never hands a spreadsheet a formula and the page
+// never carries a control character or a byte that is not UTF-8.
+TEST_F(Pacote, DatabaseTextIsNeutralisedInTheCsvAndCleanOnThePage) {
+    db.Admin().Execute("update filial set nome = concat('=HYPERLINK(\"http://x\")', char(27), '[2J', "
+                       "char(0), X'9D', X'E9') where filial_id = 2");
+    const std::string xml = "<CFe/>";
+    Insere("42240512345678000195550070000000421000000424", "=A1", 42, "2024-05-04", xml, "", "N");
+    Insere("42240512345678000195550070000000431000000430", "x", 43, "2024-05-04", xml, "", "N");
+    conexao.Execute("update tmp_trondel set modelo = concat('@', char(27), X'E9') where numnota = 43");
+    ASSERT_EQ(Exporta().resultado, TResultadoExportacao::ArquivoGerado);
+
+    const auto zip = LeZip(Zip());
+    const std::string& csv = zip.at("Relatorio.csv");
+    EXPECT_THAT(csv, HasSubstr(";42240512345678000195550070000000421000000424;'=A1;7;42;04/05/2024;"));
+    EXPECT_THAT(csv,
+                HasSubstr(";42240512345678000195550070000000431000000430;'@?\xEF\xBF\xBD;7;43;04/05/2024;"));
+    EXPECT_THAT(csv, HasSubstr(";" + kChave55 + ";55;3;26663;02/05/2024;95700,68;autorizada;"));
+
+    const std::string& html = zip.at("Relatorio.html");
+    // The page shows the name as text (Html escapes it; an apostrophe is for spreadsheets only).
+    EXPECT_THAT(html, HasSubstr("=HYPERLINK(&quot;http://x&quot;)?[2J??\xC3\xA9"));
+    EXPECT_THAT(html, HasSubstr("<td>=A1</td>"));
+    EXPECT_THAT(html, HasSubstr("<td>@?\xEF\xBF\xBD</td>"));
+    for (const std::string* texto : {&csv, &html}) {
+        EXPECT_EQ(PrimeiroByteForaDeUtf8(*texto), std::string::npos);
+        for (size_t i = 0; i < texto->size(); ++i) {
+            const auto c = static_cast<unsigned char>((*texto)[i]);
+            EXPECT_TRUE(c >= 0x20 || c == '\t' || c == '\n' || c == '\r') << i;
+            EXPECT_NE(c, 0x7F) << i;
+            if (c == 0xC2 && i + 1 < texto->size()) {
+                EXPECT_GE(static_cast<unsigned char>((*texto)[i + 1]), 0xA0) << i;
+            }
+        }
+    }
 }
 
 TEST_F(Pacote, WithoutTheReportTheArchiveHoldsOnlyTheFoldersButTheChecksStillRun) {

@@ -203,6 +203,55 @@ TEST(RelatorioCsv, CabecalhoLinhasEManifesto) {
     EXPECT_NE(std::system(verifica.c_str()), 0) << "a changed file fails the check";
 }
 
+// A text cell from the database that a spreadsheet would take as a formula gets an apostrophe in both
+// CSV files; the numbers we write stay numbers, the minus sign included.
+TEST(RelatorioCsv, TextoDeForaNuncaViraFormula) {
+    const std::string chave = "35240512345678000199650010000001231000001234";
+    struct Caso {
+        std::string celula, esperada;
+    };
+    for (const Caso& c : std::vector<Caso>{
+             {"=A1", "'=A1"},
+             {"+1", "'+1"},
+             {"-x", "'-x"},
+             {"-12", "'-12"}, // text from the database, even when it looks like a number
+             {"@SUM(A1:A9)", "'@SUM(A1:A9)"},
+             {"\tx", "'\tx"},
+             {"\r=1", "\"'\r=1\""},
+             {"=HYPERLINK(\"http://x\";\"y\")", "\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\""},
+             {"=\x1B[2J\xE9", "'=?[2J\xEF\xBF\xBD"},
+             {"65", "65"},
+             {"a=b-c", "a=b-c"},
+             {"Drogaria S\xC3\xA3o Jo\xC3\xA3o", "Drogaria S\xC3\xA3o Jo\xC3\xA3o"},
+             {"", ""},
+         }) {
+        TLinhaArquivo l;
+        l.pasta = TPastaArquivo::NFCeAutorizados;
+        l.chave = chave;
+        l.modelo = c.celula;
+        l.serie = c.celula;
+        l.numero = 7;
+        l.data = 20240507;
+        const std::string linha = LinhaCsv(l);
+        EXPECT_EQ(linha.substr(0, linha.find(";7;07/05/2024;")),
+                  "Emissao Propria/NFC-e/Autorizados;" + chave + ";" + c.esperada + ";" + c.esperada)
+            << c.celula;
+        EXPECT_EQ(LinhaCsvProblema(TTipoProblema::ChaveInvalida, {c.celula, c.celula}),
+                  std::string(NomeProblema(TTipoProblema::ChaveInvalida)) + ";" + c.esperada + ";" +
+                      c.esperada + "\r\n")
+            << c.celula;
+    }
+
+    TLinhaArquivo l;
+    l.chave = chave;
+    l.modelo = "55";
+    l.serie = "1";
+    l.numero = -12;
+    l.data = 20240507;
+    l.valorCentavos = -1250;
+    EXPECT_NE(LinhaCsv(l).find(";55;1;-12;07/05/2024;-12,50;autorizada;"), std::string::npos) << LinhaCsv(l);
+}
+
 TDadosRelatorio DadosMaio() {
     TDadosRelatorio d;
     d.filialNome = "<script>alert('x')</script> Drogaria \"Sul\" & Cia";

@@ -158,6 +158,35 @@ TEST(TextHelpers, SomenteNumerosKeepsDigitsInOrder) {
     EXPECT_THROW(StrToInt(""), EConvertError);
 }
 
+// Outside text as it may be shown: controls as '?', broken UTF-8 as one U+FFFD per broken sequence.
+TEST(TextHelpers, SemControleLeavesNoControlNorBrokenUtf8) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Caso {
+        std::string entrada, terminal, pagina; // pagina: tab, LF and CR kept
+    };
+    for (const Caso& c : std::vector<Caso>{
+             {"Rejei\xC3\xA7\xC3\xA3o \xE2\x82\xAC \xF0\x9F\x93\xA6", "Rejeição € 📦", "Rejeição € 📦"},
+             {std::string("a\0b", 3), "a?b", "a?b"},
+             {"\x1B]0;x\x07\x1B[2J", "?]0;x??[2J", "?]0;x??[2J"},
+             {"a\tb\r\nc", "a?b??c", "a\tb\r\nc"},
+             {"x\x7Fy", "x?y", "x?y"},
+             {"\xC2\x80\xC2\x9B\xC2\x9F\xC2\xA0", "???\xC2\xA0", "???\xC2\xA0"},           // C1; NBSP stays
+             {"Rejei\xE7\xE3o", "Rejei" + fffd + fffd + "o", "Rejei" + fffd + fffd + "o"}, // latin1
+             {"\xC0\xAF", fffd + fffd, fffd + fffd},                                       // overlong '/'
+             {"\xED\xA0\x80", fffd + fffd + fffd, fffd + fffd + fffd},                     // a surrogate
+             {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd, fffd + fffd + fffd + fffd},   // past U+10FFFF
+             {"a\xE2\x82", "a" + fffd, "a" + fffd},                                        // cut at the end
+             {std::string("\xE2\x82") + "b\xF0\x9F\x93", fffd + "b" + fffd,
+              fffd + "b" + fffd},                    // cut, then more
+             {"\x80\xBF", fffd + fffd, fffd + fffd}, // stray continuations
+             {"\xFF\x1B", fffd + "?", fffd + "?"},
+         }) {
+        EXPECT_EQ(SemControle(c.entrada), c.terminal) << c.entrada;
+        EXPECT_EQ(SemControle(c.entrada, true), c.pagina) << c.entrada;
+        EXPECT_EQ(PrimeiroByteForaDeUtf8(SemControle(c.entrada)), std::string_view::npos) << c.entrada;
+    }
+}
+
 namespace {
 // Notes when input was released, in the same list as the boxes.
 class ReleasingUser : public test::RecordingUser {
