@@ -348,14 +348,19 @@ TEST(SqlTimeouts, AServerNameIsLookedUpAndConnectedToOverTcp) {
                                              std::to_string(silent.Port()) + " (conexão, 1 s).");
     }
 
-    // "localhost" is never looked up: it is the local socket, not the test server's TCP port.
-    p = test::TestServer();
-    p.host = "localhost";
-    try {
-        SqlConnection local(p);
-        EXPECT_NE(local.Scalar("SELECT @@port"), Variant(int64_t{p.port})) << "reached over TCP";
-    } catch (const SqlError& e) {
-        EXPECT_NE(e.Code(), 2005u) << e.what();
+    // "localhost" and no name at all are never looked up: they are the client's local socket. A user no
+    // server knows keeps whatever listens there out of it; over TCP the test server would name 127.0.0.1.
+    for (const char* local : {"localhost", ""}) {
+        p = test::TestServer();
+        p.host = local;
+        p.user = "ninguem_trondel";
+        try {
+            SqlConnection conn(p);
+            ADD_FAILURE() << "logged in as a user no server has";
+        } catch (const SqlError& e) {
+            EXPECT_NE(e.Code(), 2005u) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("127.0.0.1"), std::string::npos) << e.what();
+        }
     }
 }
 
