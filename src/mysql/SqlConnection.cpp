@@ -262,7 +262,8 @@ SqlConnection::SqlConnection(const ConnectParams& params) : FParams(params), FIm
 
 namespace {
 
-// The client library takes these for the local socket (a named pipe on Windows): no name to look up.
+// Left to the client library: the local socket on Linux; on Windows it takes localhost over TCP, a name the
+// system answers without asking a DNS server.
 bool ServidorLocal(const std::string& host) {
     return host.empty() || host == "localhost";
 }
