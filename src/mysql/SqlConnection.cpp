@@ -5,10 +5,13 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "framework/TextHelpers.h"
 #include "mysql/SqlInternal.h"
+#include "plataforma/Rede.h"
 
 namespace trondel {
 
@@ -214,17 +217,23 @@ std::string SqlConnection::FromCp1252(const std::string& text) const {
 }
 
 std::string ExplicacaoErroConexao(unsigned code, bool timedOut) {
+    if (timedOut && code == CR_UNKNOWN_HOST)
+        return "O nome do servidor do banco de dados não pôde ser resolvido dentro de TempoConexao: "
+               "confira o DNS desta máquina e o servidor (DatabaseIP), ou aumente TempoConexao em "
+               "connection.conf.";
     if (timedOut)
         return "O servidor do banco de dados não respondeu a tempo: confira a rede e o servidor, ou aumente "
                "TempoConexao em connection.conf.";
     switch (code) {
     case CR_CONNECTION_ERROR:  // 2002: the local socket
     case CR_CONN_HOST_ERROR:   // 2003
-    case CR_UNKNOWN_HOST:      // 2005
     case CR_SERVER_GONE_ERROR: // 2006
     case CR_SERVER_LOST:       // 2013
         return "O servidor do banco de dados está fora do ar ou não pode ser alcançado: confira se o MariaDB "
                "está no ar e o servidor (DatabaseIP) e a porta (Porta) de connection.conf.";
+    case CR_UNKNOWN_HOST: // 2005
+        return "O nome do servidor do banco de dados não foi encontrado: confira o servidor (DatabaseIP) de "
+               "connection.conf e o DNS desta máquina.";
     case ER_ACCESS_DENIED_ERROR:             // 1045
     case ER_DBACCESS_DENIED_ERROR:           // 1044
     case ER_ACCESS_DENIED_NO_PASSWORD_ERROR: // 1698
@@ -251,6 +260,23 @@ SqlConnection::SqlConnection(const ConnectParams& params) : FParams(params), FIm
     }
 }
 
+namespace {
+
+// Left to the client library: the local socket on Linux; on Windows it takes localhost over TCP, a name the
+// system answers without asking a DNS server.
+bool ServidorLocal(const std::string& host) {
+    return host.empty() || host == "localhost";
+}
+
+// What is left until prazo, in whole seconds rounded up: the client's time-outs count in seconds.
+unsigned SegundosAte(std::chrono::steady_clock::time_point prazo) {
+    const auto resta =
+        std::chrono::ceil<std::chrono::seconds>(prazo - std::chrono::steady_clock::now()).count();
+    return resta < 1 ? 1u : static_cast<unsigned>(resta);
+}
+
+} // namespace
+
 void SqlConnection::Connect(const ConnectParams& params) {
     std::string charset = params.charset.empty() ? "latin1" : params.charset;
     if (!IsByteSafeCharset(charset))
@@ -258,24 +284,68 @@ void SqlConnection::Connect(const ConnectParams& params) {
                        "\" não é aceito; use latin1, cp1252, ascii, utf8 ou utf8mb4.");
     if (LowerAscii(charset) == "cp1252") // the server's name for it
         charset = "latin1";
-    FImpl->db = mysql_init(nullptr);
-    if (!FImpl->db)
-        throw SqlError("Memória insuficiente para abrir a conexão");
-    mysql_options(FImpl->db, MYSQL_SET_CHARSET_NAME, charset.c_str());
-    for (auto [option, seconds] : {std::pair{MYSQL_OPT_CONNECT_TIMEOUT, params.connectTimeoutSeconds},
-                                   std::pair{MYSQL_OPT_READ_TIMEOUT, params.readTimeoutSeconds},
-                                   std::pair{MYSQL_OPT_WRITE_TIMEOUT, params.writeTimeoutSeconds}})
-        if (seconds > 0)
-            mysql_options(FImpl->db, option, &seconds);
-    // Matched rows count as affected: re-saving a row with the values it already has is "1 row".
-    errno = 0;
-    if (!mysql_real_connect(FImpl->db, params.host.c_str(), params.user.c_str(), params.password.c_str(),
-                            params.database.empty() ? nullptr : params.database.c_str(), params.port, nullptr,
-                            CLIENT_FOUND_ROWS)) {
+
+    // The client library looks the name up before its connect time-out starts, for as long as the system's
+    // resolver takes (a DNS server that never answers held it 17 s). So the name is looked up here, under
+    // TempoConexao, and the client is given the address with what is left of it. Going by address loses
+    // nothing: no MYSQL_OPT_SSL_* option is set, so no certificate is checked against the name; with TLS
+    // host-name verification turned on, this look-up would have to be skipped and the name passed on.
+    // TempoConexao 0 waits forever: nothing to bound, the client looks the name up itself as before.
+    std::vector<std::string> enderecos{params.host};
+    std::optional<std::chrono::steady_clock::time_point> prazo;
+    if (params.connectTimeoutSeconds > 0 && !ServidorLocal(params.host)) {
+        prazo = std::chrono::steady_clock::now() + std::chrono::seconds(params.connectTimeoutSeconds);
+        TResolucao r = ResolveComPrazo(params.host, params.port, *prazo);
+        if (r.falha == TResolucao::TFalha::Nenhuma && r.enderecos.empty())
+            r.falha = TResolucao::TFalha::NaoEncontrado;
+        switch (r.falha) {
+        case TResolucao::TFalha::Nenhuma:
+            enderecos = std::move(r.enderecos);
+            break;
+        case TResolucao::TFalha::PrazoEsgotado:
+            throw SqlTimeoutError("Tempo esgotado resolvendo o nome do servidor " + params.host +
+                                      " (conexão, " + std::to_string(params.connectTimeoutSeconds) + " s).",
+                                  CR_UNKNOWN_HOST);
+        case TResolucao::TFalha::NaoEncontrado:
+            throw SqlError("O nome do servidor " + params.host + " não foi encontrado (" + r.erro + ").",
+                           CR_UNKNOWN_HOST);
+        case TResolucao::TFalha::Outra:
+            throw SqlError("O nome do servidor " + params.host + " não pôde ser resolvido (" + r.erro + ").",
+                           CR_UNKNOWN_HOST);
+        }
+    }
+
+    for (size_t i = 0;; ++i) {
+        FImpl->db = mysql_init(nullptr);
+        if (!FImpl->db)
+            throw SqlError("Memória insuficiente para abrir a conexão");
+        mysql_options(FImpl->db, MYSQL_SET_CHARSET_NAME, charset.c_str());
+        const unsigned conexao = prazo ? SegundosAte(*prazo) : params.connectTimeoutSeconds;
+        for (auto [option, seconds] : {std::pair{MYSQL_OPT_CONNECT_TIMEOUT, conexao},
+                                       std::pair{MYSQL_OPT_READ_TIMEOUT, params.readTimeoutSeconds},
+                                       std::pair{MYSQL_OPT_WRITE_TIMEOUT, params.writeTimeoutSeconds}})
+            if (seconds > 0)
+                mysql_options(FImpl->db, option, &seconds);
+        // Matched rows count as affected: re-saving a row with the values it already has is "1 row".
+        errno = 0;
+        if (mysql_real_connect(FImpl->db, enderecos[i].c_str(), params.user.c_str(), params.password.c_str(),
+                               params.database.empty() ? nullptr : params.database.c_str(), params.port,
+                               nullptr, CLIENT_FOUND_ROWS))
+            return;
+        const unsigned code = mysql_errno(FImpl->db);
+        const int err = errno;
+        // A name with several addresses (IPv6 and IPv4, say): the next one while there is time, as the client
+        // does when it is given the name.
+        if (i + 1 < enderecos.size() && code == CR_CONN_HOST_ERROR && !TimedOut(code, err) &&
+            (!prazo || std::chrono::steady_clock::now() < *prazo)) {
+            mysql_close(FImpl->db);
+            FImpl->db = nullptr;
+            continue;
+        }
         // The handle does not know its server yet; FImpl closes it on the way out.
-        if (TimedOut(mysql_errno(FImpl->db), errno))
-            ThrowTimeout(params.host, params.port, Wait::Connect, params.connectTimeoutSeconds,
-                         mysql_errno(FImpl->db));
+        if (TimedOut(code, err))
+            ThrowTimeout(params.host, params.port, Wait::Connect, params.connectTimeoutSeconds, code);
+        errno = err;
         ThrowConnectionError(FImpl->db, Wait::Connect);
     }
 }

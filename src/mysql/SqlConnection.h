@@ -46,8 +46,9 @@ struct ConnectParams {
 // escaping can be made to swallow a closing quote.
 bool IsByteSafeCharset(const std::string& charset);
 // What a failed login means and what to do next, in Portuguese, for the usual failures: the server
-// down or unreachable, the user or password refused, the database missing, no answer in time. Empty
-// for any other error. The connection's own error puts it on a line before the server's text.
+// down or unreachable, its name not found (CR_UNKNOWN_HOST) or not resolved in time (CR_UNKNOWN_HOST
+// timed out), the user or password refused, the database missing, no answer in time. Empty for any
+// other error. The connection's own error puts it on a line before the server's text.
 std::string ExplicacaoErroConexao(unsigned code, bool timedOut);
 
 // True for the UTF-8 sets (utf8, utf8mb3, utf8mb4; any letter case).
@@ -57,7 +58,8 @@ class SqlCursor;
 
 // One login to the server (RAII; auto-commit; matched rows count as affected, CLIENT_FOUND_ROWS).
 // SQL texts may use '?' or ':name' placeholders; both are positional, bound in order of appearance.
-// A server that does not answer in time raises SqlTimeoutError naming the server and the time-out.
+// A server that does not answer in time raises SqlTimeoutError naming the server and the time-out; the
+// connect time-out covers looking the server's name up as well.
 class SqlConnection {
 public:
     // Connects at once; throws SqlError, also for a character set IsByteSafeCharset refuses.

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace trondel {
 
@@ -33,6 +36,28 @@ private:
     void* FEndereco = nullptr; // what Resolve found
     intptr_t FSocket = -1;
 };
+
+// The numeric addresses a server's name stands for, or why there are none.
+struct TResolucao {
+    enum class TFalha { Nenhuma, PrazoEsgotado, NaoEncontrado, Outra };
+    TFalha falha = TFalha::Nenhuma;
+    std::vector<std::string> enderecos; // IPv4 or IPv6, in the resolver's order, without repeats
+    std::string erro;                   // the resolver's own text, for NaoEncontrado and Outra
+};
+
+// How a name is looked up: ResolveNome, or a stand-in of the tests.
+using TResolvedor = std::function<TResolucao(const std::string& host, unsigned porta)>;
+
+// The system's resolver (getaddrinfo) for a TCP connection to host:porta. It takes as long as the system
+// takes: a DNS server that never answers holds it for the resolver's own time-outs and retries.
+TResolucao ResolveNome(const std::string& host, unsigned porta);
+// host is already a numeric IPv4 or IPv6 address: nothing to look up.
+bool EnderecoNumerico(const std::string& host);
+// The resolver, given up at prazo (PrazoEsgotado). It runs on a thread of its own: one that hangs leaves
+// only that thread behind, parked until the resolver returns. A numeric address comes back as it is.
+TResolucao ResolveComPrazo(const std::string& host, unsigned porta,
+                           std::chrono::steady_clock::time_point prazo,
+                           const TResolvedor& resolvedor = ResolveNome);
 
 // The IPv4 address the machine's own name resolves to; empty when it does not.
 std::string EnderecoIPv4Local();

@@ -1,9 +1,12 @@
 #include "plataforma/Rede.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -80,6 +83,49 @@ std::error_code TSocketUdp::Recebe(void* destino, size_t n, int esperaMs, size_t
         return Erro();
     recebidos = static_cast<size_t>(lidos);
     return {};
+}
+
+TResolucao ResolveNome(const std::string& host, unsigned porta) {
+    using TFalha = TResolucao::TFalha;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* achado = nullptr;
+    const int rc = ::getaddrinfo(host.c_str(), std::to_string(porta).c_str(), &hints, &achado);
+    if (rc != 0) {
+        const bool semNome = rc == EAI_NONAME
+#ifdef EAI_NODATA
+                             || rc == EAI_NODATA
+#endif
+            ;
+        return {semNome ? TFalha::NaoEncontrado : TFalha::Outra,
+                {},
+                rc == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(rc)};
+    }
+    TResolucao r;
+    for (const addrinfo* a = achado; a; a = a->ai_next) {
+        char texto[NI_MAXHOST] = {};
+        if (::getnameinfo(a->ai_addr, a->ai_addrlen, texto, sizeof texto, nullptr, 0, NI_NUMERICHOST) == 0 &&
+            std::find(r.enderecos.begin(), r.enderecos.end(), texto) == r.enderecos.end())
+            r.enderecos.push_back(texto);
+    }
+    ::freeaddrinfo(achado);
+    if (r.enderecos.empty())
+        return {TFalha::NaoEncontrado, {}, ::gai_strerror(EAI_NONAME)};
+    return r;
+}
+
+bool EnderecoNumerico(const std::string& host) {
+    if (host.empty())
+        return false;
+    addrinfo hints{};
+    hints.ai_flags = AI_NUMERICHOST; // never asks a DNS server
+    addrinfo* achado = nullptr;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &achado) != 0)
+        return false;
+    ::freeaddrinfo(achado);
+    return true;
 }
 
 std::string EnderecoIPv4Local() {

@@ -1,6 +1,7 @@
 #include "plataforma/ApoioWindows.h"
 #include "plataforma/Rede.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include <wincrypt.h>
@@ -101,6 +102,48 @@ std::error_code TSocketUdp::Recebe(void* destino, size_t n, int esperaMs, size_t
     }
     recebidos = static_cast<size_t>(lidos);
     return {};
+}
+
+TResolucao ResolveNome(const std::string& host, unsigned porta) {
+    using TFalha = TResolucao::TFalha;
+    IniciaRede();
+    ADDRINFOW hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    ADDRINFOW* achado = nullptr;
+    const int rc = GetAddrInfoW(Largo(host).c_str(), std::to_wstring(porta).c_str(), &hints, &achado);
+    if (rc != 0)
+        return {rc == WSAHOST_NOT_FOUND || rc == WSANO_DATA ? TFalha::NaoEncontrado : TFalha::Outra,
+                {},
+                CodigoWindows(static_cast<DWORD>(rc)).message()};
+    TResolucao r;
+    for (const ADDRINFOW* a = achado; a; a = a->ai_next) {
+        wchar_t texto[NI_MAXHOST] = {};
+        if (GetNameInfoW(a->ai_addr, static_cast<socklen_t>(a->ai_addrlen), texto, NI_MAXHOST, nullptr, 0,
+                         NI_NUMERICHOST) != 0)
+            continue;
+        const std::string endereco = Utf8(texto, wcslen(texto));
+        if (std::find(r.enderecos.begin(), r.enderecos.end(), endereco) == r.enderecos.end())
+            r.enderecos.push_back(endereco);
+    }
+    FreeAddrInfoW(achado);
+    if (r.enderecos.empty())
+        return {TFalha::NaoEncontrado, {}, CodigoWindows(WSAHOST_NOT_FOUND).message()};
+    return r;
+}
+
+bool EnderecoNumerico(const std::string& host) {
+    if (host.empty())
+        return false;
+    IniciaRede();
+    ADDRINFOW hints{};
+    hints.ai_flags = AI_NUMERICHOST; // never asks a DNS server
+    ADDRINFOW* achado = nullptr;
+    if (GetAddrInfoW(Largo(host).c_str(), nullptr, &hints, &achado) != 0)
+        return false;
+    FreeAddrInfoW(achado);
+    return true;
 }
 
 std::string EnderecoIPv4Local() {

@@ -207,20 +207,29 @@ TEST(SqlConnectFailure, TheUsualFailuresAreExplainedBeforeTheServersText) {
     const std::string fora = ExplicacaoErroConexao(2003, false),
                       recusado = ExplicacaoErroConexao(1045, false),
                       semBanco = ExplicacaoErroConexao(1049, false),
-                      tempo = ExplicacaoErroConexao(2013, true);
+                      tempo = ExplicacaoErroConexao(2013, true), semNome = ExplicacaoErroConexao(2005, false),
+                      nomeDemorou = ExplicacaoErroConexao(2005, true);
     EXPECT_EQ(fora.rfind("O servidor do banco de dados está fora do ar", 0), 0u) << fora;
     EXPECT_EQ(recusado.rfind("O servidor recusou o usuário ou a senha", 0), 0u) << recusado;
     EXPECT_EQ(semBanco.rfind("O banco de dados não existe nesse servidor", 0), 0u) << semBanco;
     EXPECT_EQ(tempo.rfind("O servidor do banco de dados não respondeu a tempo", 0), 0u) << tempo;
+    EXPECT_EQ(semNome.rfind("O nome do servidor do banco de dados não foi encontrado", 0), 0u) << semNome;
+    EXPECT_EQ(nomeDemorou.rfind("O nome do servidor do banco de dados não pôde ser resolvido dentro de "
+                                "TempoConexao",
+                                0),
+              0u)
+        << nomeDemorou;
     struct Codigo {
         unsigned code;
         const std::string& explicacao;
     };
-    for (const auto& c :
-         {Codigo{2002, fora}, Codigo{2003, fora}, Codigo{2005, fora}, Codigo{2006, fora}, Codigo{2013, fora},
-          Codigo{1045, recusado}, Codigo{1044, recusado}, Codigo{1698, recusado}, Codigo{1049, semBanco},
-          Codigo{2003, tempo}, Codigo{1146, ""}, Codigo{1064, ""}, Codigo{0, ""}})
-        EXPECT_EQ(ExplicacaoErroConexao(c.code, &c.explicacao == &tempo), c.explicacao) << c.code;
+    for (const auto& c : {Codigo{2002, fora}, Codigo{2003, fora}, Codigo{2005, semNome}, Codigo{2006, fora},
+                          Codigo{2013, fora}, Codigo{1045, recusado}, Codigo{1044, recusado},
+                          Codigo{1698, recusado}, Codigo{1049, semBanco}, Codigo{2003, tempo},
+                          Codigo{2005, nomeDemorou}, Codigo{1146, ""}, Codigo{1064, ""}, Codigo{0, ""}})
+        EXPECT_EQ(ExplicacaoErroConexao(c.code, &c.explicacao == &tempo || &c.explicacao == &nomeDemorou),
+                  c.explicacao)
+            << c.code;
 
     // Against the server: the explanation on its own line, the server's text kept, never the password.
     struct Caso {
@@ -231,7 +240,9 @@ TEST(SqlConnectFailure, TheUsualFailuresAreExplainedBeforeTheServersText) {
     const Caso casos[] = {
         {[](ConnectParams& p) { p.password = "senha-errada-123"; }, recusado, "Access denied"},
         {[](ConnectParams& p) { p.port = 1; }, fora, "Can't connect"}, // nothing listens there
-        {[](ConnectParams& p) { p.database = "nao_existe_xyz"; }, semBanco, "Unknown database"}};
+        {[](ConnectParams& p) { p.database = "nao_existe_xyz"; }, semBanco, "Unknown database"},
+        {[](ConnectParams& p) { p.host = "nao-existe.invalid"; }, semNome,
+         "O nome do servidor nao-existe.invalid não foi encontrado ("}};
     for (const auto& c : casos) {
         ConnectParams p = test::TestServer();
         c.muda(p);
@@ -311,6 +322,45 @@ TEST(SqlTimeouts, ASilentServerIsATimeOutOfTheConnection) {
         EXPECT_EQ(std::string(e.what()), ExplicacaoErroConexao(0, true) +
                                              "\r\nTempo esgotado esperando o servidor 127.0.0.1:" +
                                              std::to_string(silent.Port()) + " (conexão, 1 s).");
+    }
+}
+
+// The name is looked up before connecting, under the connect time-out, and the connection goes to the
+// address over TCP ("LOCALHOST" is in the hosts file as any letter case, but only "localhost" is the
+// client's local socket). A silent server at that name still times out under the name given.
+TEST(SqlTimeouts, AServerNameIsLookedUpAndConnectedToOverTcp) {
+    ConnectParams p = test::TestServer();
+    p.host = "LOCALHOST";
+    SqlConnection conn(p);
+    const std::string ondeVeio =
+        conn.Scalar("SELECT HOST FROM information_schema.PROCESSLIST WHERE ID = CONNECTION_ID()").AsString();
+    EXPECT_EQ(ondeVeio.rfind("127.0.0.1:", 0), 0u) << ondeVeio;
+
+    SilentServer silent;
+    p.port = silent.Port();
+    p.connectTimeoutSeconds = 1;
+    try {
+        SqlConnection mudo(p);
+        ADD_FAILURE() << "connected to a server that never answered";
+    } catch (const SqlTimeoutError& e) {
+        EXPECT_EQ(std::string(e.what()), ExplicacaoErroConexao(0, true) +
+                                             "\r\nTempo esgotado esperando o servidor LOCALHOST:" +
+                                             std::to_string(silent.Port()) + " (conexão, 1 s).");
+    }
+
+    // "localhost" and no name at all are never looked up: they are the client's local socket. A user no
+    // server knows keeps whatever listens there out of it; over TCP the test server would name 127.0.0.1.
+    for (const char* local : {"localhost", ""}) {
+        p = test::TestServer();
+        p.host = local;
+        p.user = "ninguem_trondel";
+        try {
+            SqlConnection conn(p);
+            ADD_FAILURE() << "logged in as a user no server has";
+        } catch (const SqlError& e) {
+            EXPECT_NE(e.Code(), 2005u) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("127.0.0.1"), std::string::npos) << e.what();
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -413,6 +415,72 @@ TEST(Rede, NobodyListeningIsRefused) {
     else
         EXPECT_EQ(e, std::errc::connection_refused) << e.message();
     EXPECT_FALSE(EnderecoIPv4Local().empty());
+}
+
+// A resolver that hangs costs the caller the deadline and no more; the answer it gives later lands in
+// state the thread still owns.
+TEST(Rede, AHangingResolverIsGivenUpAtTheDeadline) {
+    auto solta = std::make_shared<std::promise<void>>();
+    auto respondeu = std::make_shared<std::promise<void>>();
+    std::shared_future<void> soltou = solta->get_future().share();
+    const auto preso = [soltou, respondeu](const std::string&, unsigned) {
+        soltou.wait_for(10s); // bounded: a call that waited for it fails instead of hanging
+        respondeu->set_value();
+        return TResolucao{TResolucao::TFalha::Nenhuma, {"10.0.0.1"}, {}};
+    };
+    const auto inicio = std::chrono::steady_clock::now();
+    const TResolucao r = ResolveComPrazo("servidor.exemplo", 3306, inicio + 500ms, preso);
+    const auto passou = std::chrono::steady_clock::now() - inicio;
+    EXPECT_EQ(r.falha, TResolucao::TFalha::PrazoEsgotado);
+    EXPECT_TRUE(r.enderecos.empty());
+    EXPECT_GE(passou, 500ms);
+    EXPECT_LT(passou, 2500ms); // the deadline kept, not a measure of speed
+    solta->set_value();
+    EXPECT_EQ(respondeu->get_future().wait_for(20s), std::future_status::ready);
+
+    // One that answers in time is waited for, its answer and failures passed on as they are.
+    const auto lento = [](const std::string& host, unsigned porta) {
+        std::this_thread::sleep_for(200ms);
+        if (host == "sem-nome")
+            return TResolucao{TResolucao::TFalha::NaoEncontrado, {}, "nada"};
+        if (host == "quebrado")
+            throw std::runtime_error("quebrou");
+        return TResolucao{TResolucao::TFalha::Nenhuma, {"10.0.0." + std::to_string(porta)}, {}};
+    };
+    const auto prazo = std::chrono::steady_clock::now() + 20s;
+    EXPECT_EQ(ResolveComPrazo("servidor.exemplo", 7, prazo, lento).enderecos,
+              std::vector<std::string>{"10.0.0.7"});
+    EXPECT_EQ(ResolveComPrazo("sem-nome", 7, prazo, lento).falha, TResolucao::TFalha::NaoEncontrado);
+    const TResolucao quebrado = ResolveComPrazo("quebrado", 7, prazo, lento);
+    EXPECT_EQ(quebrado.falha, TResolucao::TFalha::Outra);
+    EXPECT_EQ(quebrado.erro, "quebrou");
+}
+
+TEST(Rede, NamesThroughTheSystemsResolver) {
+    const auto prazo = [] { return std::chrono::steady_clock::now() + 20s; };
+    // A numeric address is never looked up, even past the deadline.
+    const auto nuncaChamado = [](const std::string& host, unsigned) {
+        ADD_FAILURE() << "looked up " << host;
+        return TResolucao{TResolucao::TFalha::Outra, {}, "chamado"};
+    };
+    for (const std::string numerico : {"127.0.0.1", "10.1.2.3", "::1", "fe80::1", "2001:db8::5"}) {
+        const TResolucao r = ResolveComPrazo(numerico, 3306, std::chrono::steady_clock::now(), nuncaChamado);
+        EXPECT_EQ(r.falha, TResolucao::TFalha::Nenhuma) << numerico;
+        EXPECT_EQ(r.enderecos, std::vector<std::string>{numerico});
+    }
+    for (const std::string nome : {"localhost", "servidor", "1.2.3.4.5", "", "10.0.0.1:3306"})
+        EXPECT_FALSE(EnderecoNumerico(nome)) << nome;
+
+    // The system's own resolver: the loopback name from the hosts file, and a name that cannot exist.
+    const TResolucao local = ResolveComPrazo("localhost", 3306, prazo());
+    ASSERT_EQ(local.falha, TResolucao::TFalha::Nenhuma) << local.erro;
+    EXPECT_TRUE(std::find(local.enderecos.begin(), local.enderecos.end(), "127.0.0.1") !=
+                    local.enderecos.end() ||
+                std::find(local.enderecos.begin(), local.enderecos.end(), "::1") != local.enderecos.end());
+    const TResolucao inexistente = ResolveComPrazo("nao-existe.invalid", 3306, prazo());
+    EXPECT_EQ(inexistente.falha, TResolucao::TFalha::NaoEncontrado) << inexistente.erro;
+    EXPECT_FALSE(inexistente.erro.empty());
+    EXPECT_TRUE(inexistente.enderecos.empty());
 }
 
 } // namespace
