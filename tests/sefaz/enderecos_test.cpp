@@ -94,8 +94,8 @@ TEST(Enderecos, FailuresNameWhatIsMissing) {
 
 // An address goes to the connection as a C string: a control byte would cut or bend it.
 TEST(Enderecos, ControlBytesMakeALineInvalid) {
-    for (const std::string url : {std::string("https://x/\0@y", 14), std::string("https://x/\r\n@y"),
-                                  std::string("https://x/\x1b@y"), std::string("https://x/\x7f")}) {
+    for (const std::string& url : {std::string("https://x/\0@y", 14), std::string("https://x/\r\n@y"),
+                                   std::string("https://x/\x1b@y"), std::string("https://x/\x7f")}) {
         const std::string linha = "RS\t55\t1\tNFeStatusServico4\t" + url + "\n";
         EXPECT_THROW(TEnderecos::LerTabela(linha, "e.tsv"), EComponenteFiscal);
         EXPECT_THROW(TEnderecosQrCode::LerTabela("RS\t1\t2\t" + url + "\thttps://c\n", "q.tsv"),
