@@ -677,6 +677,18 @@ std::string TClienteSoap::Chama(const std::string& url, const std::string& servi
                                     (falha.empty() ? "" : ": " + falha),
                                 EComponenteFiscal::kSemResposta);
     }
+    // Only a 200 carries the service's answer. A redirect is never followed (the request would go,
+    // with the certificate, where the table does not say) and its body is no answer either.
+    if (http != 200) {
+        const char* destino = nullptr;
+        curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &destino);
+        throw EComponenteFiscal("A SEFAZ respondeu com HTTP " + std::to_string(http) +
+                                    " em vez da resposta do serviço (" + url + ")" +
+                                    (destino
+                                         ? std::string(": redirecionamento para ") + destino + ", não seguido"
+                                         : std::string()),
+                                EComponenteFiscal::kSemResposta);
+    }
     if (resposta.find_first_not_of(" \t\r\n") == std::string::npos)
         throw EComponenteFiscal("A SEFAZ não devolveu resposta (" + url + ")",
                                 EComponenteFiscal::kSemResposta);

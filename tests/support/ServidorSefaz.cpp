@@ -162,6 +162,12 @@ void ServidorSefaz::Http500(const std::string& pasta, const std::string& servico
     Gravar(fs::path(FRespostas) / pasta / (servico + ".http500"), "");
 }
 
+void ServidorSefaz::Http302(const std::string& pasta, const std::string& servico, const std::string& corpo,
+                            const std::string& destino) {
+    Resposta(pasta, servico, corpo);
+    Gravar(fs::path(FRespostas) / pasta / (servico + ".http302"), destino);
+}
+
 void ServidorSefaz::Atraso(const std::string& pasta, const std::string& servico, int segundos) {
     Gravar(fs::path(FRespostas) / pasta / (servico + ".atraso"), std::to_string(segundos) + "\n");
 }

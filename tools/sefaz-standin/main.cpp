@@ -7,7 +7,8 @@
 //
 // Replies: DIR/<key>/<service>.xml, else DIR/padrao/<service>.xml (NFeStatusServico4 looks in
 // DIR/status first). Beside the chosen file, <service>.http500 makes the answer status 500 (the .xml
-// then holds a SOAP fault) and <service>.atraso holds seconds to wait first. A reply file is always
+// then holds a SOAP fault), <service>.http302 makes it a redirect to the URL the file holds (the .xml
+// still the body) and <service>.atraso holds seconds to wait first. A reply file is always
 // served as it is, before and instead of any check, so tests can force rejections and quirks.
 // The key is the request's chNFe, else its infNFe Id without "NFe", else its infInut Id.
 //
@@ -263,8 +264,9 @@ bool Enviar(SSL* ssl, const std::string& dados) {
     return true;
 }
 
-bool Responder(SSL* ssl, int status, const std::string& corpo) {
+bool Responder(SSL* ssl, int status, const std::string& corpo, const std::string& cabecalhos = {}) {
     const char* texto = status == 200   ? "OK"
+                        : status == 302 ? "Found"
                         : status == 400 ? "Bad Request"
                         : status == 404 ? "Not Found"
                         : status == 405 ? "Method Not Allowed"
@@ -273,9 +275,9 @@ bool Responder(SSL* ssl, int status, const std::string& corpo) {
                                         : "Internal Server Error";
     std::string r = "HTTP/1.1 " + std::to_string(status) + " " + texto + "\r\n";
     r += "Content-Type: " +
-         std::string(status == 200 || status == 500 ? "application/soap+xml; charset=utf-8"
-                                                    : "text/plain; charset=utf-8") +
-         "\r\n";
+         std::string(status == 200 || status == 302 || status == 500 ? "application/soap+xml; charset=utf-8"
+                                                                     : "text/plain; charset=utf-8") +
+         "\r\n" + cabecalhos;
     r += "Content-Length: " + std::to_string(corpo.size()) + "\r\nConnection: close\r\n\r\n";
     return Enviar(ssl, r + corpo);
 }
@@ -426,6 +428,11 @@ void Atender(SSL* ssl, const Opcoes& op, const standin::Contexto& ctx) {
                 Esperar(s);
             if (gParar)
                 return;
+        }
+        if (auto destino = LerArquivo(pasta / (servico + ".http302"))) {
+            Registrar(servico, chave, titular, 302);
+            Responder(ssl, 302, *resposta, "Location: " + *destino + "\r\n");
+            return;
         }
         int status = fs::exists(pasta / (servico + ".http500")) ? 500 : 200;
         Registrar(servico, chave, titular, status);
