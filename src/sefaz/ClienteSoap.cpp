@@ -503,6 +503,13 @@ struct LiberaLista {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
+// Whether curl's text tells of a TLS alert the server sent: with TLS 1.3 a refused client
+// certificate arrives after the handshake, as a failed read or write.
+bool AlertaTls(const std::string& detalhe) {
+    return detalhe.find("alert") != std::string::npos;
+}
+
+// What went wrong, by curl's class of error: each says what happened, not what it resembles.
 std::string ErroTransporte(CURLcode codigo, int erroSistema, const std::string& detalhe,
                            const std::string& url) {
     const std::string onde = " (" + url + ")";
@@ -510,16 +517,24 @@ std::string ErroTransporte(CURLcode codigo, int erroSistema, const std::string& 
     const std::string hostPorta = HostPorta(url);
     switch (codigo) {
     case CURLE_OPERATION_TIMEDOUT:
-        return "Tempo esgotado esperando a SEFAZ" + onde;
+        return "Tempo esgotado esperando a SEFAZ" + onde + mais;
     case CURLE_COULDNT_RESOLVE_HOST:
         return "Endereço da SEFAZ não encontrado: nome " + hostPorta.substr(0, hostPorta.rfind(':')) +
                " desconhecido" + onde;
     case CURLE_COULDNT_RESOLVE_PROXY:
         return "Endereço do proxy não encontrado" + onde + mais;
+    case CURLE_PROXY:
+        return "O proxy não abriu o caminho até a SEFAZ" + onde + mais;
     case CURLE_COULDNT_CONNECT:
         if (ConexaoRecusada(erroSistema))
             return "Não foi possível conectar à SEFAZ: conexão recusada por " + hostPorta + onde;
         return "Não foi possível conectar à SEFAZ em " + hostPorta + onde + mais;
+    case CURLE_INTERFACE_FAILED:
+        return "Não foi possível conectar à SEFAZ em " + hostPorta + onde + mais;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return "Endereço da SEFAZ sem HTTPS" + onde;
+    case CURLE_URL_MALFORMAT:
+        return "Endereço da SEFAZ inválido" + onde + mais;
     case CURLE_PEER_FAILED_VERIFICATION:
         return "O certificado do servidor da SEFAZ não é confiável" + onde + mais +
                " (a cadeia ICP-Brasil é indicada em [sefaz] cadeia_ca)";
@@ -527,14 +542,39 @@ std::string ErroTransporte(CURLcode codigo, int erroSistema, const std::string& 
         return "O certificado digital da filial não pôde ser usado (arquivo inválido ou senha incorreta)" +
                onde;
     case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CRL_BADFILE:
         return "A cadeia de certificados confiáveis não pôde ser lida" + onde + mais;
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        return "Endereço da SEFAZ sem HTTPS" + onde;
     case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CLIENTCERT:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
         return "A SEFAZ recusou a conexão segura ou o certificado digital da filial" + onde + mais;
+    case CURLE_SEND_ERROR:
+    case CURLE_SEND_FAIL_REWIND:
+        if (AlertaTls(detalhe))
+            return "A SEFAZ recusou a conexão segura ou o certificado digital da filial" + onde + mais;
+        return "A conexão com a SEFAZ caiu durante o envio do pedido" + onde + mais;
+    case CURLE_GOT_NOTHING:
+        return "A SEFAZ fechou a conexão sem responder" + onde + mais;
+    case CURLE_RECV_ERROR:
+        if (AlertaTls(detalhe))
+            return "A SEFAZ recusou a conexão segura ou o certificado digital da filial" + onde + mais;
+        return "A resposta da SEFAZ chegou quebrada ou interrompida" + onde + mais;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_HTTP3:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+        return "A resposta da SEFAZ chegou quebrada ou interrompida" + onde + mais;
+    case CURLE_OUT_OF_MEMORY:
+        return "Memória insuficiente para falar com a SEFAZ" + onde;
     default:
         return "Falha na comunicação com a SEFAZ" + onde + mais;
     }

@@ -111,6 +111,9 @@ TEST_F(ComponenteFiscal, FailuresAreErrorsNamingTheAuthority) {
     const std::string destino = "https://sefaz.outra.invalid/ws/NFeConsultaProtocolo4.asmx";
     servidor.Http302(chaveDesviada, kConsulta, test::Fixture("sefaz/consSit-env-ns2-aspas-simples.xml"),
                      destino);
+    const std::string chaveQuebrada = "43261211222333000181550010000055551000055550";
+    servidor.ChunkQuebrado(chaveQuebrada, kConsulta,
+                           test::Fixture("sefaz/consSit-env-ns2-aspas-simples.xml"));
     const std::string url = servidor.Url(kConsulta);
     const std::string recusada = "https://127.0.0.1:1/ws/NFeConsultaProtocolo4.asmx";
     const std::string semNome = "https://sefaz.nao-existe.invalid/ws/NFeConsultaProtocolo4.asmx";
@@ -154,6 +157,9 @@ TEST_F(ComponenteFiscal, FailuresAreErrorsNamingTheAuthority) {
          "A SEFAZ respondeu com HTTP 302 em vez da resposta do serviço (" + url +
              "): redirecionamento para " + destino + ", não seguido",
          EComponenteFiscal::kSemResposta, true},
+        {"chunked encoding broken halfway", "", ArquivoPki("ca.pem"), "", chaveQuebrada, Certificado(),
+         "A resposta da SEFAZ chegou quebrada ou interrompida (" + url + ")", EComponenteFiscal::kSemResposta,
+         true},
         {"malformed reply", "", ArquivoPki("ca.pem"), "", kChave65, Certificado(), "não é XML válido",
          EComponenteFiscal::kRespostaIlegivel, true},
     };

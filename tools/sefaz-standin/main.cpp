@@ -8,7 +8,8 @@
 // Replies: DIR/<key>/<service>.xml, else DIR/padrao/<service>.xml (NFeStatusServico4 looks in
 // DIR/status first). Beside the chosen file, <service>.http500 makes the answer status 500 (the .xml
 // then holds a SOAP fault), <service>.http302 makes it a redirect to the URL the file holds (the .xml
-// still the body) and <service>.atraso holds seconds to wait first. A reply file is always
+// still the body), <service>.chunk-quebrado sends the .xml in a chunked encoding broken halfway and
+// <service>.atraso holds seconds to wait first. A reply file is always
 // served as it is, before and instead of any check, so tests can force rejections and quirks.
 // The key is the request's chNFe, else its infNFe Id without "NFe", else its infInut Id.
 //
@@ -282,6 +283,17 @@ bool Responder(SSL* ssl, int status, const std::string& corpo, const std::string
     return Enviar(ssl, r + corpo);
 }
 
+// Status 200 in chunked encoding whose first chunk carries half the body and whose next size line
+// is no hexadecimal number: a reply broken on the way.
+bool ResponderChunkQuebrado(SSL* ssl, const std::string& corpo) {
+    const std::string metade = corpo.substr(0, corpo.size() / 2);
+    char tamanho[32];
+    std::snprintf(tamanho, sizeof tamanho, "%zx\r\n", metade.size());
+    return Enviar(ssl, "HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml; charset=utf-8\r\n"
+                       "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
+                           std::string(tamanho) + metade + "\r\nzz\r\n" + corpo.substr(metade.size()));
+}
+
 // Waits the given seconds, or less when the server is told to stop.
 void Esperar(double segundos) {
     std::unique_lock lock(gMutex);
@@ -428,6 +440,11 @@ void Atender(SSL* ssl, const Opcoes& op, const standin::Contexto& ctx) {
                 Esperar(s);
             if (gParar)
                 return;
+        }
+        if (fs::exists(pasta / (servico + ".chunk-quebrado"))) {
+            Registrar(servico, chave, titular, 200);
+            ResponderChunkQuebrado(ssl, *resposta);
+            return;
         }
         if (auto destino = LerArquivo(pasta / (servico + ".http302"))) {
             Registrar(servico, chave, titular, 302);
