@@ -683,6 +683,8 @@ std::string TClienteSoap::Chama(const std::string& url, const std::string& servi
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &recebido);
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(TClienteSoap::kTamanhoMaximo));
     curl_easy_setopt(c, CURLOPT_TIMEOUT, FConfig.TempoLimiteS);
+    // Covers name resolution too: libcurl resolves in a thread of its own (Debian's libcurl4 and the
+    // Windows build alike: CURL_VERSION_ASYNCHDNS), so the limit holds without signals.
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, std::min(10L, FConfig.TempoLimiteS));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
