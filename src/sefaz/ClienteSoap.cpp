@@ -339,10 +339,12 @@ std::string EmUtf8(const std::string& resposta, const std::string& tipoConteudo,
     return r;
 }
 
+} // namespace
+
 // No DOCTYPE (the authority never sends one, and the entities it could declare would not survive
 // the event being cut out as bytes) and no nesting deeper than any reply has. Walked without
 // recursion.
-void VerificaEstrutura(const pugi::xml_document& doc, const std::string& onde) {
+void componente::VerificaEstrutura(const pugi::xml_document& doc, const std::string& onde) {
     int profundidade = 0;
     for (pugi::xml_node n = doc.first_child(); n;) {
         if (n.type() == pugi::node_doctype)
@@ -366,6 +368,16 @@ void VerificaEstrutura(const pugi::xml_document& doc, const std::string& onde) {
             n = n.next_sibling();
     }
 }
+
+void componente::VerificaTamanho(const std::string& resposta, const std::string& onde) {
+    if (resposta.size() > TClienteSoap::kTamanhoMaximo)
+        throw EComponenteFiscal("A resposta da SEFAZ passa de " +
+                                    std::to_string(TClienteSoap::kTamanhoMaximo >> 20) +
+                                    " MiB e foi recusada" + onde,
+                                EComponenteFiscal::kRespostaIlegivel);
+}
+
+namespace {
 
 // ---- transport
 
@@ -740,6 +752,7 @@ std::string TClienteSoap::Chama(const std::string& url, const std::string& servi
 std::string TClienteSoap::ConteudoResultado(const std::string& recebida, const std::string& servico,
                                             const std::string& local, const std::string& tipoConteudo) {
     const std::string onde = " (" + local + ")";
+    componente::VerificaTamanho(recebida, onde);
     const std::string resposta = EmUtf8(recebida, tipoConteudo, onde);
     pugi::xml_document doc;
     const auto lido = doc.load_buffer(resposta.data(), resposta.size(),
@@ -747,7 +760,7 @@ std::string TClienteSoap::ConteudoResultado(const std::string& recebida, const s
     if (!lido)
         throw EComponenteFiscal("A resposta da SEFAZ não é XML válido" + onde + ": " + lido.description(),
                                 EComponenteFiscal::kRespostaIlegivel);
-    VerificaEstrutura(doc, onde);
+    componente::VerificaEstrutura(doc, onde);
     const auto envelope = doc.document_element();
     const std::string nsSoap = NamespaceDe(envelope);
     if (Local(envelope.name()) != "Envelope" || (nsSoap != kSoap12 && nsSoap != kSoap11))

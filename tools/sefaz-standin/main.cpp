@@ -25,7 +25,7 @@
 // did not authorise is registered all the same (tests cancel documents authorised elsewhere); the
 // query then answers 101 without protNFe. NFeStatusServico4 without a reply file answers 107 (in
 // operation). Any other service without a reply file is HTTP 404.
-// The schema errors of a rejected request go to stderr.
+// The schema errors of a rejected request go to stderr. A request with a DOCTYPE is HTTP 400.
 // --pedidos keeps the last request body per key and service as DIR/<key or ->/<service>.xml.
 
 #include <arpa/inet.h>
@@ -189,11 +189,15 @@ std::string Servico(const std::string& alvo, const std::string& acao) {
 }
 
 // The first chNFe element's text, whatever its prefix; else the first infNFe's Id without "NFe"
-// (an authorisation batch), else the infInut's Id (an inutilisation).
-std::string ChaveDoCorpo(const std::string& corpo) {
+// (an authorisation batch), else the infInut's Id (an inutilisation). doctype tells whether the
+// body declares one, which SOAP 1.2 forbids (its entities are never expanded here either).
+std::string ChaveDoCorpo(const std::string& corpo, bool& doctype) {
     pugi::xml_document doc;
-    if (!doc.load_buffer(corpo.data(), corpo.size()))
+    doctype = false;
+    if (!doc.load_buffer(corpo.data(), corpo.size(), pugi::parse_default | pugi::parse_doctype))
         return {};
+    for (auto n : doc.children())
+        doctype = doctype || n.type() == pugi::node_doctype;
     auto local = [](const pugi::xml_node& n, const char* nome) {
         if (n.type() != pugi::node_element)
             return false;
@@ -412,9 +416,12 @@ void Atender(SSL* ssl, const Opcoes& op, const standin::Contexto& ctx) {
     if (recusa < 0)
         return;
     std::string servico = Servico(p.alvo, Acao(p.cabecalhos));
-    std::string chave = recusa == 0 ? ChaveDoCorpo(p.corpo) : "";
+    bool doctype = false;
+    std::string chave = recusa == 0 ? ChaveDoCorpo(p.corpo, doctype) : "";
     if (recusa == 0 && p.metodo != "POST")
         recusa = 405;
+    if (recusa == 0 && doctype)
+        recusa = 400;
     if (recusa == 0 && (!NomeSeguro(servico) || (!chave.empty() && !NomeSeguro(chave))))
         recusa = 400;
     if (recusa != 0) {
