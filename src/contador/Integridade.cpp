@@ -228,6 +228,18 @@ std::optional<int64_t> Centavos(std::string_view t) {
 
 TVerificacaoArquivo VerificaArquivo(std::string& dados, TPastaArquivo pasta, const std::string& chave) {
     TVerificacaoArquivo r;
+    // The authorities take at most 500 KB in a message; a stored file far beyond is no fiscal
+    // document, and is not parsed.
+    constexpr size_t kTamanhoMaximo = size_t(8) << 20;
+    if (dados.size() > kTamanhoMaximo) {
+        const size_t decimos = dados.size() * 10 / (size_t(1) << 20);
+        r.achados.push_back(
+            {TTipoProblema::XmlInvalido, "arquivo de " + std::to_string(decimos / 10) + "," +
+                                             std::to_string(decimos % 10) +
+                                             " MB, maior que qualquer documento fiscal (até " +
+                                             std::to_string(kTamanhoMaximo >> 20) + " MB): não verificado"});
+        return r;
+    }
     // Before the parse, which changes the bytes.
     VerificaCodificacao(dados, r.achados);
     pugi::xml_document doc;

@@ -46,7 +46,7 @@ struct TVerificacaoArquivo {
 // is what the folder holds (nfeProc or NFe, CFe, procEventoNFe, CFeCanc); the key inside equals the
 // row's; an authorised NF-e/NFC-e carries a protNFe with cStat 100 or 150, the key, and the digVal
 // of its signature; a cancellation event is 110111/110112 with a registered status (135, 136, 155).
-// Parses in place: the buffer's bytes are changed.
+// Parses in place: the buffer's bytes are changed. A file over 8 MiB is a finding and is not parsed.
 TVerificacaoArquivo VerificaArquivo(std::string& dados, TPastaArquivo pasta, const std::string& chave);
 
 // "123.45" -> 12345; nothing for anything but digits with an optional '.' and up to two decimals.

@@ -22,6 +22,7 @@
 #include <xmlsec/xmltree.h>
 
 #include "sefaz/ComponenteFiscal.h"
+#include "sefaz/esquemas/LeituraXml.h"
 
 namespace trondel {
 
@@ -52,8 +53,14 @@ bool IniciaXmlsec() {
     return pronta;
 }
 
+// The authority takes at most 500 KB in one message; nothing signed here comes near this.
+constexpr std::size_t kTamanhoMaximo = std::size_t(4) << 20;
+
 struct LiberaDoc {
     void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+};
+struct LiberaParser {
+    void operator()(xmlParserCtxt* p) const { xmlFreeParserCtxt(p); }
 };
 struct LiberaChave {
     void operator()(xmlSecKey* k) const { xmlSecKeyDestroy(k); }
@@ -66,7 +73,8 @@ std::string LocalDe(const xmlNode* n) {
     return reinterpret_cast<const char*>(n->name);
 }
 
-// First element, in document order, of that local name with an Id attribute.
+// First element, in document order, of that local name with an Id attribute. The recursion is as
+// deep as the document, which libxml2 itself keeps within 256 levels (no XML_PARSE_HUGE).
 xmlNode* Procura(xmlNode* n, const std::string& local) {
     for (; n; n = n->next) {
         if (n->type != XML_ELEMENT_NODE)
@@ -85,7 +93,7 @@ bool EhAssinatura(const xmlNode* n) {
 }
 
 // Where the root element starts: after a byte-order mark, the XML declaration, processing
-// instructions, comments and a DOCTYPE without internal subset.
+// instructions and comments (a DOCTYPE never gets this far).
 std::size_t InicioRaiz(const std::string& xml) {
     std::size_t p = 0;
     for (;;) {
@@ -156,16 +164,32 @@ int AssinaElementoXml(const std::string& Xml, const std::string& Elemento,
         Msg = "A biblioteca de assinatura digital (xmlsec) não pôde ser iniciada";
         return StatusComponente::kCertificadoInutil;
     }
-    if (Xml.empty() || Xml.size() > static_cast<size_t>(INT_MAX)) {
-        Msg = "XML vazio ou grande demais para assinar";
+    if (Xml.empty()) {
+        Msg = "XML vazio";
         return StatusComponente::kXmlIlegivel;
     }
-    // No network and no entity substitution: the document is outside input.
+    if (Xml.size() > kTamanhoMaximo) {
+        Msg = "XML grande demais para assinar (" + std::to_string(Xml.size() >> 20) + " MiB; no máximo " +
+              std::to_string(kTamanhoMaximo >> 20) + " MiB)";
+        return StatusComponente::kXmlIlegivel;
+    }
+    std::unique_ptr<xmlParserCtxt, LiberaParser> parser(xmlNewParserCtxt());
+    if (!parser) {
+        Msg = "Memória insuficiente para ler o XML";
+        return StatusComponente::kXmlIlegivel;
+    }
+    // No network, no entity substitution and no DTD: the document is outside input, and an NF-e
+    // document never has a DOCTYPE.
+    RecusaDoctype(parser.get());
     std::unique_ptr<xmlDoc, LiberaDoc> doc(
-        xmlReadMemory(Xml.data(), static_cast<int>(Xml.size()), nullptr, nullptr,
-                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+        xmlCtxtReadMemory(parser.get(), Xml.data(), static_cast<int>(Xml.size()), nullptr, nullptr,
+                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    if (!doc && DoctypeRecusado(parser.get())) {
+        Msg = "XML ilegível: traz uma declaração DOCTYPE, que um documento fiscal não tem";
+        return StatusComponente::kXmlIlegivel;
+    }
     if (!doc || !xmlDocGetRootElement(doc.get())) {
-        const xmlError* erro = xmlGetLastError();
+        const xmlError* erro = xmlCtxtGetLastError(parser.get());
         Msg = "XML ilegível";
         if (erro && erro->message) {
             std::string texto = erro->message;

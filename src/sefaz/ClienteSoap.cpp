@@ -339,10 +339,12 @@ std::string EmUtf8(const std::string& resposta, const std::string& tipoConteudo,
     return r;
 }
 
+} // namespace
+
 // No DOCTYPE (the authority never sends one, and the entities it could declare would not survive
 // the event being cut out as bytes) and no nesting deeper than any reply has. Walked without
 // recursion.
-void VerificaEstrutura(const pugi::xml_document& doc, const std::string& onde) {
+void componente::VerificaEstrutura(const pugi::xml_document& doc, const std::string& onde) {
     int profundidade = 0;
     for (pugi::xml_node n = doc.first_child(); n;) {
         if (n.type() == pugi::node_doctype)
@@ -366,6 +368,16 @@ void VerificaEstrutura(const pugi::xml_document& doc, const std::string& onde) {
             n = n.next_sibling();
     }
 }
+
+void componente::VerificaTamanho(const std::string& resposta, const std::string& onde) {
+    if (resposta.size() > TClienteSoap::kTamanhoMaximo)
+        throw EComponenteFiscal("A resposta da SEFAZ passa de " +
+                                    std::to_string(TClienteSoap::kTamanhoMaximo >> 20) +
+                                    " MiB e foi recusada" + onde,
+                                EComponenteFiscal::kRespostaIlegivel);
+}
+
+namespace {
 
 // ---- transport
 
@@ -503,6 +515,13 @@ struct LiberaLista {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
+// Whether curl's text tells of a TLS alert the server sent: with TLS 1.3 a refused client
+// certificate arrives after the handshake, as a failed read or write.
+bool AlertaTls(const std::string& detalhe) {
+    return detalhe.find("alert") != std::string::npos;
+}
+
+// What went wrong, by curl's class of error: each says what happened, not what it resembles.
 std::string ErroTransporte(CURLcode codigo, int erroSistema, const std::string& detalhe,
                            const std::string& url) {
     const std::string onde = " (" + url + ")";
@@ -510,16 +529,24 @@ std::string ErroTransporte(CURLcode codigo, int erroSistema, const std::string& 
     const std::string hostPorta = HostPorta(url);
     switch (codigo) {
     case CURLE_OPERATION_TIMEDOUT:
-        return "Tempo esgotado esperando a SEFAZ" + onde;
+        return "Tempo esgotado esperando a SEFAZ" + onde + mais;
     case CURLE_COULDNT_RESOLVE_HOST:
         return "Endereço da SEFAZ não encontrado: nome " + hostPorta.substr(0, hostPorta.rfind(':')) +
                " desconhecido" + onde;
     case CURLE_COULDNT_RESOLVE_PROXY:
         return "Endereço do proxy não encontrado" + onde + mais;
+    case CURLE_PROXY:
+        return "O proxy não abriu o caminho até a SEFAZ" + onde + mais;
     case CURLE_COULDNT_CONNECT:
         if (ConexaoRecusada(erroSistema))
             return "Não foi possível conectar à SEFAZ: conexão recusada por " + hostPorta + onde;
         return "Não foi possível conectar à SEFAZ em " + hostPorta + onde + mais;
+    case CURLE_INTERFACE_FAILED:
+        return "Não foi possível conectar à SEFAZ em " + hostPorta + onde + mais;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return "Endereço da SEFAZ sem HTTPS" + onde;
+    case CURLE_URL_MALFORMAT:
+        return "Endereço da SEFAZ inválido" + onde + mais;
     case CURLE_PEER_FAILED_VERIFICATION:
         return "O certificado do servidor da SEFAZ não é confiável" + onde + mais +
                " (a cadeia ICP-Brasil é indicada em [sefaz] cadeia_ca)";
@@ -527,14 +554,39 @@ std::string ErroTransporte(CURLcode codigo, int erroSistema, const std::string& 
         return "O certificado digital da filial não pôde ser usado (arquivo inválido ou senha incorreta)" +
                onde;
     case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CRL_BADFILE:
         return "A cadeia de certificados confiáveis não pôde ser lida" + onde + mais;
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        return "Endereço da SEFAZ sem HTTPS" + onde;
     case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CLIENTCERT:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
         return "A SEFAZ recusou a conexão segura ou o certificado digital da filial" + onde + mais;
+    case CURLE_SEND_ERROR:
+    case CURLE_SEND_FAIL_REWIND:
+        if (AlertaTls(detalhe))
+            return "A SEFAZ recusou a conexão segura ou o certificado digital da filial" + onde + mais;
+        return "A conexão com a SEFAZ caiu durante o envio do pedido" + onde + mais;
+    case CURLE_GOT_NOTHING:
+        return "A SEFAZ fechou a conexão sem responder" + onde + mais;
+    case CURLE_RECV_ERROR:
+        if (AlertaTls(detalhe))
+            return "A SEFAZ recusou a conexão segura ou o certificado digital da filial" + onde + mais;
+        return "A resposta da SEFAZ chegou quebrada ou interrompida" + onde + mais;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_HTTP3:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+        return "A resposta da SEFAZ chegou quebrada ou interrompida" + onde + mais;
+    case CURLE_OUT_OF_MEMORY:
+        return "Memória insuficiente para falar com a SEFAZ" + onde;
     default:
         return "Falha na comunicação com a SEFAZ" + onde + mais;
     }
@@ -643,6 +695,8 @@ std::string TClienteSoap::Chama(const std::string& url, const std::string& servi
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &recebido);
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(TClienteSoap::kTamanhoMaximo));
     curl_easy_setopt(c, CURLOPT_TIMEOUT, FConfig.TempoLimiteS);
+    // Covers name resolution too: libcurl resolves in a thread of its own (Debian's libcurl4 and the
+    // Windows build alike: CURL_VERSION_ASYNCHDNS), so the limit holds without signals.
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, std::min(10L, FConfig.TempoLimiteS));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -677,6 +731,18 @@ std::string TClienteSoap::Chama(const std::string& url, const std::string& servi
                                     (falha.empty() ? "" : ": " + falha),
                                 EComponenteFiscal::kSemResposta);
     }
+    // Only a 200 carries the service's answer. A redirect is never followed (the request would go,
+    // with the certificate, where the table does not say) and its body is no answer either.
+    if (http != 200) {
+        const char* destino = nullptr;
+        curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &destino);
+        throw EComponenteFiscal("A SEFAZ respondeu com HTTP " + std::to_string(http) +
+                                    " em vez da resposta do serviço (" + url + ")" +
+                                    (destino
+                                         ? std::string(": redirecionamento para ") + destino + ", não seguido"
+                                         : std::string()),
+                                EComponenteFiscal::kSemResposta);
+    }
     if (resposta.find_first_not_of(" \t\r\n") == std::string::npos)
         throw EComponenteFiscal("A SEFAZ não devolveu resposta (" + url + ")",
                                 EComponenteFiscal::kSemResposta);
@@ -686,6 +752,7 @@ std::string TClienteSoap::Chama(const std::string& url, const std::string& servi
 std::string TClienteSoap::ConteudoResultado(const std::string& recebida, const std::string& servico,
                                             const std::string& local, const std::string& tipoConteudo) {
     const std::string onde = " (" + local + ")";
+    componente::VerificaTamanho(recebida, onde);
     const std::string resposta = EmUtf8(recebida, tipoConteudo, onde);
     pugi::xml_document doc;
     const auto lido = doc.load_buffer(resposta.data(), resposta.size(),
@@ -693,7 +760,7 @@ std::string TClienteSoap::ConteudoResultado(const std::string& recebida, const s
     if (!lido)
         throw EComponenteFiscal("A resposta da SEFAZ não é XML válido" + onde + ": " + lido.description(),
                                 EComponenteFiscal::kRespostaIlegivel);
-    VerificaEstrutura(doc, onde);
+    componente::VerificaEstrutura(doc, onde);
     const auto envelope = doc.document_element();
     const std::string nsSoap = NamespaceDe(envelope);
     if (Local(envelope.name()) != "Envelope" || (nsSoap != kSoap12 && nsSoap != kSoap11))

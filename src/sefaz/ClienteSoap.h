@@ -41,8 +41,8 @@ public:
     // The reply document of a SOAP reply text, as Chama gives it. local names the URL in messages;
     // tipoConteudo is the HTTP Content-Type, whose charset counts when the XML declaration names
     // no encoding. A reply in ISO-8859-1, windows-1252 or US-ASCII comes back converted to UTF-8;
-    // another encoding, bytes that are not the encoding's, a DOCTYPE or nesting deeper than
-    // kProfundidadeMaxima are refused as unreadable (5017).
+    // another encoding, bytes that are not the encoding's, a DOCTYPE, more than kTamanhoMaximo or
+    // nesting deeper than kProfundidadeMaxima are refused as unreadable (5017).
     static std::string ConteudoResultado(const std::string& resposta, const std::string& servico,
                                          const std::string& local, const std::string& tipoConteudo = {});
 

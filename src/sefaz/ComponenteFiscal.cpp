@@ -194,10 +194,13 @@ int StatusDe(pugi::xml_node no, const std::string& onde, const std::string& url,
 
 pugi::xml_node RaizDoRetorno(pugi::xml_document& doc, const std::string& documento, const char* raizEsperada,
                              const std::string& url) {
-    const auto raiz =
-        doc.load_buffer(documento.data(), documento.size(), pugi::parse_default, pugi::encoding_utf8)
-            ? doc.document_element()
-            : pugi::xml_node();
+    const std::string onde = " (" + url + ")";
+    VerificaTamanho(documento, onde);
+    const bool lido = doc.load_buffer(documento.data(), documento.size(),
+                                      pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);
+    if (lido)
+        VerificaEstrutura(doc, onde);
+    const auto raiz = lido ? doc.document_element() : pugi::xml_node();
     if (!raiz || Local(raiz.name()) != raizEsperada || NamespaceRaiz(raiz) != kNFe)
         throw EComponenteFiscal(std::string("A SEFAZ não respondeu com ") + raizEsperada + " (" + url + ")",
                                 EComponenteFiscal::kRespostaIlegivel);

@@ -35,6 +35,13 @@ pugi::xml_node RaizDoRetorno(pugi::xml_document& doc, const std::string& documen
 int StatusDe(pugi::xml_node no, const std::string& onde, const std::string& url, std::string& Msg);
 void ValidaAmbiente(int Ambiente); // 1 or 2, else EComponenteFiscal (5001)
 
+// A reply, or a document cut out of one, within TClienteSoap::kTamanhoMaximo; EComponenteFiscal
+// (5017) otherwise. onde names the URL in the message, " (url)".
+void VerificaTamanho(const std::string& resposta, const std::string& onde);
+// A reply parsed with pugi::parse_doctype holds no DOCTYPE and nests no deeper than
+// TClienteSoap::kProfundidadeMaxima; EComponenteFiscal (5017) otherwise. Walks without recursion.
+void VerificaEstrutura(const pugi::xml_document& doc, const std::string& onde);
+
 // The bytes of elemento inside texto (the text its document was parsed from), with the namespace
 // declarations it borrows from its ancestors added to its start tag, so it stands alone; empty
 // when it cannot be cut out.

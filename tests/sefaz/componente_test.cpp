@@ -106,6 +106,14 @@ TEST_F(ComponenteFiscal, FailuresAreErrorsNamingTheAuthority) {
     const std::string chaveLenta = "43261211222333000181550010000088881000088880";
     servidor.RespostaDeArquivo(chaveLenta, kConsulta, Fixture("consSit-env-ns2-aspas-simples.xml"));
     servidor.Atraso(chaveLenta, kConsulta, 3);
+    // A redirect whose body is a plausible answer (authorised, 100): the body must not be taken.
+    const std::string chaveDesviada = "43261211222333000181550010000066661000066660";
+    const std::string destino = "https://sefaz.outra.invalid/ws/NFeConsultaProtocolo4.asmx";
+    servidor.Http302(chaveDesviada, kConsulta, test::Fixture("sefaz/consSit-env-ns2-aspas-simples.xml"),
+                     destino);
+    const std::string chaveQuebrada = "43261211222333000181550010000055551000055550";
+    servidor.ChunkQuebrado(chaveQuebrada, kConsulta,
+                           test::Fixture("sefaz/consSit-env-ns2-aspas-simples.xml"));
     const std::string url = servidor.Url(kConsulta);
     const std::string recusada = "https://127.0.0.1:1/ws/NFeConsultaProtocolo4.asmx";
     const std::string semNome = "https://sefaz.nao-existe.invalid/ws/NFeConsultaProtocolo4.asmx";
@@ -144,6 +152,13 @@ TEST_F(ComponenteFiscal, FailuresAreErrorsNamingTheAuthority) {
          "Tempo esgotado esperando a SEFAZ (" + url + ")", EComponenteFiscal::kTempoEsgotado, true},
         {"HTTP 500 SOAP fault", "", ArquivoPki("ca.pem"), "", chaveFalha, Certificado(),
          "HTTP 500 (" + url + "): Servidor sobrecarregado, tente mais tarde", EComponenteFiscal::kSemResposta,
+         true},
+        {"redirect with a plausible body", "", ArquivoPki("ca.pem"), "", chaveDesviada, Certificado(),
+         "A SEFAZ respondeu com HTTP 302 em vez da resposta do serviço (" + url +
+             "): redirecionamento para " + destino + ", não seguido",
+         EComponenteFiscal::kSemResposta, true},
+        {"chunked encoding broken halfway", "", ArquivoPki("ca.pem"), "", chaveQuebrada, Certificado(),
+         "A resposta da SEFAZ chegou quebrada ou interrompida (" + url + ")", EComponenteFiscal::kSemResposta,
          true},
         {"malformed reply", "", ArquivoPki("ca.pem"), "", kChave65, Certificado(), "não é XML válido",
          EComponenteFiscal::kRespostaIlegivel, true},

@@ -162,6 +162,18 @@ void ServidorSefaz::Http500(const std::string& pasta, const std::string& servico
     Gravar(fs::path(FRespostas) / pasta / (servico + ".http500"), "");
 }
 
+void ServidorSefaz::Http302(const std::string& pasta, const std::string& servico, const std::string& corpo,
+                            const std::string& destino) {
+    Resposta(pasta, servico, corpo);
+    Gravar(fs::path(FRespostas) / pasta / (servico + ".http302"), destino);
+}
+
+void ServidorSefaz::ChunkQuebrado(const std::string& pasta, const std::string& servico,
+                                  const std::string& corpo) {
+    Resposta(pasta, servico, corpo);
+    Gravar(fs::path(FRespostas) / pasta / (servico + ".chunk-quebrado"), "");
+}
+
 void ServidorSefaz::Atraso(const std::string& pasta, const std::string& servico, int segundos) {
     Gravar(fs::path(FRespostas) / pasta / (servico + ".atraso"), std::to_string(segundos) + "\n");
 }

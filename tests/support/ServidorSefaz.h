@@ -41,6 +41,11 @@ public:
     void RespostaDeArquivo(const std::string& pasta, const std::string& servico, const std::string& arquivo);
     // Status 500 with `fault` (a SOAP fault) as the body.
     void Http500(const std::string& pasta, const std::string& servico, const std::string& fault);
+    // Status 302 to `destino` (the Location header), with `corpo` (a plausible reply) as the body.
+    void Http302(const std::string& pasta, const std::string& servico, const std::string& corpo,
+                 const std::string& destino);
+    // Status 200 with `corpo` in a chunked encoding that breaks halfway (a size line that is no number).
+    void ChunkQuebrado(const std::string& pasta, const std::string& servico, const std::string& corpo);
     void Atraso(const std::string& pasta, const std::string& servico, int segundos);
 
     // One line per request: ISO time, service, chNFe or "-", client certificate CN, HTTP status

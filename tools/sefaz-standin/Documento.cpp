@@ -2,6 +2,8 @@
 
 #include <libxml/parser.h>
 
+#include "sefaz/esquemas/LeituraXml.h"
+
 #include <climits>
 #include <cstring>
 
@@ -14,6 +16,7 @@ bool Nome(xmlNodePtr no, const char* nome) {
            std::strcmp(reinterpret_cast<const char*>(no->name), nome) == 0;
 }
 
+// As deep as the document, which libxml2 keeps within 256 levels (no XML_PARSE_HUGE).
 xmlNodePtr Procurar(xmlNodePtr no, const char* nome) {
     for (; no; no = no->next) {
         if (Nome(no, nome))
@@ -39,6 +42,8 @@ std::optional<Mensagem> MensagemDoCorpo(const std::string& corpo) {
     if (!parser)
         return std::nullopt;
     parser->sax->serror = Calar; // a malformed request is answered, not printed
+    // No entity is expanded and no DTD read: SOAP 1.2 has no DOCTYPE.
+    trondel::RecusaDoctype(parser.get());
     Doc envelope(xmlCtxtReadMemory(parser.get(), corpo.data(), static_cast<int>(corpo.size()), nullptr,
                                    nullptr, XML_PARSE_NONET));
     if (!envelope)

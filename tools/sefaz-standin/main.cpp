@@ -7,7 +7,9 @@
 //
 // Replies: DIR/<key>/<service>.xml, else DIR/padrao/<service>.xml (NFeStatusServico4 looks in
 // DIR/status first). Beside the chosen file, <service>.http500 makes the answer status 500 (the .xml
-// then holds a SOAP fault) and <service>.atraso holds seconds to wait first. A reply file is always
+// then holds a SOAP fault), <service>.http302 makes it a redirect to the URL the file holds (the .xml
+// still the body), <service>.chunk-quebrado sends the .xml in a chunked encoding broken halfway and
+// <service>.atraso holds seconds to wait first. A reply file is always
 // served as it is, before and instead of any check, so tests can force rejections and quirks.
 // The key is the request's chNFe, else its infNFe Id without "NFe", else its infInut Id.
 //
@@ -23,7 +25,7 @@
 // did not authorise is registered all the same (tests cancel documents authorised elsewhere); the
 // query then answers 101 without protNFe. NFeStatusServico4 without a reply file answers 107 (in
 // operation). Any other service without a reply file is HTTP 404.
-// The schema errors of a rejected request go to stderr.
+// The schema errors of a rejected request go to stderr. A request with a DOCTYPE is HTTP 400.
 // --pedidos keeps the last request body per key and service as DIR/<key or ->/<service>.xml.
 
 #include <arpa/inet.h>
@@ -187,11 +189,15 @@ std::string Servico(const std::string& alvo, const std::string& acao) {
 }
 
 // The first chNFe element's text, whatever its prefix; else the first infNFe's Id without "NFe"
-// (an authorisation batch), else the infInut's Id (an inutilisation).
-std::string ChaveDoCorpo(const std::string& corpo) {
+// (an authorisation batch), else the infInut's Id (an inutilisation). doctype tells whether the
+// body declares one, which SOAP 1.2 forbids (its entities are never expanded here either).
+std::string ChaveDoCorpo(const std::string& corpo, bool& doctype) {
     pugi::xml_document doc;
-    if (!doc.load_buffer(corpo.data(), corpo.size()))
+    doctype = false;
+    if (!doc.load_buffer(corpo.data(), corpo.size(), pugi::parse_default | pugi::parse_doctype))
         return {};
+    for (auto n : doc.children())
+        doctype = doctype || n.type() == pugi::node_doctype;
     auto local = [](const pugi::xml_node& n, const char* nome) {
         if (n.type() != pugi::node_element)
             return false;
@@ -263,8 +269,9 @@ bool Enviar(SSL* ssl, const std::string& dados) {
     return true;
 }
 
-bool Responder(SSL* ssl, int status, const std::string& corpo) {
+bool Responder(SSL* ssl, int status, const std::string& corpo, const std::string& cabecalhos = {}) {
     const char* texto = status == 200   ? "OK"
+                        : status == 302 ? "Found"
                         : status == 400 ? "Bad Request"
                         : status == 404 ? "Not Found"
                         : status == 405 ? "Method Not Allowed"
@@ -273,11 +280,22 @@ bool Responder(SSL* ssl, int status, const std::string& corpo) {
                                         : "Internal Server Error";
     std::string r = "HTTP/1.1 " + std::to_string(status) + " " + texto + "\r\n";
     r += "Content-Type: " +
-         std::string(status == 200 || status == 500 ? "application/soap+xml; charset=utf-8"
-                                                    : "text/plain; charset=utf-8") +
-         "\r\n";
+         std::string(status == 200 || status == 302 || status == 500 ? "application/soap+xml; charset=utf-8"
+                                                                     : "text/plain; charset=utf-8") +
+         "\r\n" + cabecalhos;
     r += "Content-Length: " + std::to_string(corpo.size()) + "\r\nConnection: close\r\n\r\n";
     return Enviar(ssl, r + corpo);
+}
+
+// Status 200 in chunked encoding whose first chunk carries half the body and whose next size line
+// is no hexadecimal number: a reply broken on the way.
+bool ResponderChunkQuebrado(SSL* ssl, const std::string& corpo) {
+    const std::string metade = corpo.substr(0, corpo.size() / 2);
+    char tamanho[32];
+    std::snprintf(tamanho, sizeof tamanho, "%zx\r\n", metade.size());
+    return Enviar(ssl, "HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml; charset=utf-8\r\n"
+                       "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
+                           std::string(tamanho) + metade + "\r\nzz\r\n" + corpo.substr(metade.size()));
 }
 
 // Waits the given seconds, or less when the server is told to stop.
@@ -398,9 +416,12 @@ void Atender(SSL* ssl, const Opcoes& op, const standin::Contexto& ctx) {
     if (recusa < 0)
         return;
     std::string servico = Servico(p.alvo, Acao(p.cabecalhos));
-    std::string chave = recusa == 0 ? ChaveDoCorpo(p.corpo) : "";
+    bool doctype = false;
+    std::string chave = recusa == 0 ? ChaveDoCorpo(p.corpo, doctype) : "";
     if (recusa == 0 && p.metodo != "POST")
         recusa = 405;
+    if (recusa == 0 && doctype)
+        recusa = 400;
     if (recusa == 0 && (!NomeSeguro(servico) || (!chave.empty() && !NomeSeguro(chave))))
         recusa = 400;
     if (recusa != 0) {
@@ -426,6 +447,16 @@ void Atender(SSL* ssl, const Opcoes& op, const standin::Contexto& ctx) {
                 Esperar(s);
             if (gParar)
                 return;
+        }
+        if (fs::exists(pasta / (servico + ".chunk-quebrado"))) {
+            Registrar(servico, chave, titular, 200);
+            ResponderChunkQuebrado(ssl, *resposta);
+            return;
+        }
+        if (auto destino = LerArquivo(pasta / (servico + ".http302"))) {
+            Registrar(servico, chave, titular, 302);
+            Responder(ssl, 302, *resposta, "Location: " + *destino + "\r\n");
+            return;
         }
         int status = fs::exists(pasta / (servico + ".http500")) ? 500 : 200;
         Registrar(servico, chave, titular, status);

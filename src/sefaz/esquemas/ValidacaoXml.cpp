@@ -1,6 +1,7 @@
 #include "sefaz/esquemas/ValidacaoXml.h"
 
 #include "sefaz/esquemas/EsquemasEmbutidos.h"
+#include "sefaz/esquemas/LeituraXml.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -8,7 +9,6 @@
 #include <libxml/xmlschemas.h>
 
 #include <atomic>
-#include <climits>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -127,8 +127,11 @@ xmlSchemaPtr EsquemaCompilado(const std::string& nome) {
 
 std::string ErrosEsquema(const std::string& Xml, const std::string& Nome) {
     xmlSchemaPtr esquema = EsquemaCompilado(Nome);
-    if (Xml.size() > static_cast<size_t>(INT_MAX))
-        return "linha 1: documento grande demais";
+    // The authority takes at most 500 KB in a message: nothing checked here comes near this.
+    constexpr size_t kTamanhoMaximo = size_t(4) << 20;
+    if (Xml.size() > kTamanhoMaximo)
+        return "linha 1: documento grande demais (" + std::to_string(Xml.size() >> 20) + " MiB, além de " +
+               std::to_string(kTamanhoMaximo >> 20) + " MiB)";
     Erros erros;
 
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> parser(xmlNewParserCtxt(),
@@ -137,11 +140,14 @@ std::string ErrosEsquema(const std::string& Xml, const std::string& Nome) {
         throw std::bad_alloc();
     parser->_private = &erros;
     parser->sax->serror = ColetarDoParser;
-    // no network, no entity expansion from outside, line numbers past 65535
+    RecusaDoctype(parser.get());
+    // no network, no entity expansion, no DTD, line numbers past 65535
     std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
         xmlCtxtReadMemory(parser.get(), Xml.data(), static_cast<int>(Xml.size()), nullptr, nullptr,
                           XML_PARSE_NONET | XML_PARSE_BIG_LINES),
         xmlFreeDoc);
+    if (!doc && DoctypeRecusado(parser.get()))
+        return "declaração DOCTYPE, que nenhum documento fiscal tem";
     if (!doc)
         return erros.texto.empty() ? "linha 1: documento XML ilegível" : erros.texto;
 
