@@ -141,34 +141,25 @@ std::string TConnectionInfo::TextoComLogin(const std::string& atual, const TLogi
     for (const auto& [chave, valor] : novas)
         bloco += chave + "=" + codifica(valor) + "\r\n";
 
-    auto minusculas = [](std::string t) {
-        for (char& c : t)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        return t;
-    };
-    auto apara = [](const std::string& t) {
-        const auto b = t.find_first_not_of(" \t\r"), e = t.find_last_not_of(" \t\r");
-        return b == std::string::npos ? std::string() : t.substr(b, e - b + 1);
-    };
+    // Each line seen as the reader sees it (IniFile), so no old login line can stay and win.
     std::string texto, secao;
-    bool temSecao = false, gravado = false;
+    bool temSecao = false, gravado = false, primeira = true;
     std::istringstream in(atual);
-    for (std::string linha; std::getline(in, linha);) {
-        const std::string limpa = apara(linha);
-        if (!limpa.empty() && limpa.front() == '[' && limpa.back() == ']') {
+    for (std::string linha; std::getline(in, linha); primeira = false) {
+        // The reader drops a byte order mark at the start of the text.
+        const TLinhaIni lida =
+            LeLinhaIni(primeira && linha.rfind("\xEF\xBB\xBF", 0) == 0 ? linha.substr(3) : linha);
+        if (lida.tipo == TLinhaIni::Tipo::Secao) {
             if (secao == "connection" && !gravado) {
                 texto += bloco;
                 gravado = true;
             }
-            secao = minusculas(apara(limpa.substr(1, limpa.size() - 2)));
+            secao = lida.nome;
             temSecao = temSecao || secao == "connection";
-        } else if (secao == "connection") {
-            const std::string chave = minusculas(apara(limpa.substr(0, limpa.find('='))));
-            if (limpa.find('=') != std::string::npos &&
-                (chave == "databaseip" || chave == "porta" || chave == "databasename" || chave == "usuario" ||
-                 chave == "senha" || chave == "usuariopadrao"))
-                continue;
+        } else if (secao == "connection" && lida.tipo == TLinhaIni::Tipo::Chave &&
+                   (lida.nome == "databaseip" || lida.nome == "porta" || lida.nome == "databasename" ||
+                    lida.nome == "usuario" || lida.nome == "senha" || lida.nome == "usuariopadrao")) {
+            continue;
         }
         if (!linha.empty() && linha.back() == '\r')
             linha.pop_back();

@@ -41,6 +41,25 @@ std::string Unquote(const std::string& v) {
 
 } // namespace
 
+TLinhaIni LeLinhaIni(const std::string& linha) {
+    const std::string line = Trim(linha);
+    if (line.empty() || line[0] == ';')
+        return {};
+    if (line[0] == '[') {
+        const size_t close = line.find(']');
+        return {TLinhaIni::Tipo::Secao,
+                Lower(Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1))),
+                {}};
+    }
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos)
+        return {};
+    std::string key = Lower(Trim(line.substr(0, eq)));
+    if (key.empty())
+        return {};
+    return {TLinhaIni::Tipo::Chave, std::move(key), line.substr(eq + 1)};
+}
+
 TIniFile::TIniFile(const std::string& fileName) : FFileName(fileName) {
     std::ifstream in(Caminho(fileName), std::ios::binary);
     if (!in)
@@ -63,24 +82,13 @@ void TIniFile::Parse(std::string text) {
     std::istringstream lines(text);
     std::string raw;
     while (std::getline(lines, raw)) {
-        const std::string line = Trim(raw);
-        if (line.empty() || line[0] == ';')
-            continue;
-        if (line[0] == '[') {
-            const size_t close = line.find(']');
-            const std::string name =
-                Lower(Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
+        TLinhaIni linha = LeLinhaIni(raw);
+        if (linha.tipo == TLinhaIni::Tipo::Secao)
             // Like Windows, only the first of repeated sections is looked at.
-            section = FData.count(name) ? &ignored : &FData[name];
-            continue;
-        }
-        const size_t eq = line.find('=');
-        if (!section || eq == std::string::npos)
-            continue;
-        const std::string key = Lower(Trim(line.substr(0, eq)));
-        if (key.empty())
-            continue;
-        section->emplace(key, Unquote(Trim(line.substr(eq + 1)))); // the first of repeated keys wins
+            section = FData.count(linha.nome) ? &ignored : &FData[linha.nome];
+        else if (linha.tipo == TLinhaIni::Tipo::Chave && section)
+            // The first of repeated keys wins.
+            section->emplace(std::move(linha.nome), Unquote(Trim(linha.valor)));
     }
 }
 

@@ -6,6 +6,16 @@
 
 namespace trondel {
 
+// One line of an INI text as TIniFile reads it: a section header with its name, a key (its name, and
+// the value's text as it stands), or neither. Names are in lower case. Whoever rewrites such a file
+// must see its lines as the reader does.
+struct TLinhaIni {
+    enum class Tipo { Nada, Secao, Chave } tipo = Tipo::Nada;
+    std::string nome;
+    std::string valor;
+};
+TLinhaIni LeLinhaIni(const std::string& linha);
+
 // Read-only INI file that answers like the Windows profile functions: section and key names
 // ignore letter case, values are trimmed (and lose one pair of enclosing quotes), the first of
 // duplicated sections or keys wins, lines that are not "[section]" or "key=value" are skipped,

@@ -245,3 +245,19 @@ TEST(ConnectionInfo, ALoginRewritesOnlyItsOwnKeys) {
               "[connection]\r\nDatabaseIP=68\r\nPorta=33333036\r\nDatabasename=62\r\nUsuario=726F6F74\r\n"
               "Senha=\r\n");
 }
+
+// Whatever way a line is written, if the reader takes it for a login key, the new login replaces it.
+TEST(ConnectionInfo, ALoginReplacesEveryLineTheReaderWouldTake) {
+    const TConnectionInfo::TLogin login{"10.1.1.1", 3307, "loja", "vek", "nova"};
+    for (const std::string& atual :
+         {std::string("[connection]\n\fSenha=7878\n"),                 // a form feed before the key
+          std::string("[connection] ; principal\r\nUsuario=7878\r\n"), // a note after the header
+          std::string("\xEF\xBB\xBF[connection]\r\nSenha=7878\r\n"),   // a byte order mark
+          std::string("[connection]\r\n[outra] x\r\n[connection]\r\nSenha=7878"), // repeated sections
+          std::string("[connection]\r\n\vDatabaseName\f=7878\r\n")}) {
+        const auto info = TConnectionInfo::FromText("x", TConnectionInfo::TextoComLogin(atual, login));
+        EXPECT_EQ(info->Senha(), "nova") << atual;
+        EXPECT_EQ(info->Usuario(), "vek") << atual;
+        EXPECT_EQ(info->Databasename(), "loja") << atual;
+    }
+}
