@@ -67,7 +67,8 @@ std::string DigitoModulo11(const std::string& Digitos) {
 
 bool TChaveNFe::IsValid(const std::string& Key) {
     const std::string d = SomenteNumeros(Key);
-    if (d.size() < 43 || Key.empty())
+    // 44 digits at least: with 43, the last would be checked against a digit computed over itself.
+    if (d.size() < 44)
         return false;
     const std::string base = d.substr(0, 43);
     const char ultimo = Key.back();

@@ -74,6 +74,7 @@ TEST(AccessKey, Validation) {
         {"42211375277525000178550030000266631762885491", false, "month 13"},
         {"42210775277525000179550030000266631762885495", false, "CNPJ check digits"},
         {Valida.substr(0, 43), false, "43 digits"},
+        {"4221077527752500017855003000026663176288500", false, "43 digits, the last the check digit of all"},
         {"", false, "empty"},
         {"chave de acesso", false, "letters"},
     };
