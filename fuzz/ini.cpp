@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
         (void)TConfigEmail::DoIni();
         (void)CaminhoConfigSefaz("enderecos");
         (void)TConfigSistemaVEK::Homologacao();
+        (void)TConfigSistemaVEK::LerString("nfe", "data_nt_2015_002", ""); // its check asks an NTP server
         (void)TConfigSistemaVEK::RetornoConsultaNFCe();
-        (void)TConfigSistemaVEK::NT2015002Vigente();
         (void)TConfigSistemaVEK::PortaNTP();
         (void)TConfigSistemaVEK::TimeoutNTP();
         (void)TConfigSistemaVEK::LerBool("trondel", "sem_relatorio", false);

@@ -109,6 +109,9 @@ grava("connection_conf", "[connection]\r\nDatabaseIP=" + hexa("127.0.0.1") + "\r
 grava("connection_conf", "[connection]\r\nDatabaseIP=" + hexa("db") + "\r\nCharset=gbk\r\nPorta=99999\r\n"
       "TempoConexao=-1\r\nSenha=4G\r\n")
 
+# A login line the dialog's rewrite did not see as the reader does: the old password stayed and won.
+grava("connection_conf", b"[connection]\n\x0cSenha=73336E\n\nanha=73336E6861\r\n", "login-com-form-feed")
+
 # Command lines (NUL between arguments).
 for linha in [["exportar", "--filial", "1", "--de", "2024-05-01", "--ate", "31/05/2024", "--dir", "/tmp"],
               ["listar", "--filial=2", "--mes-anterior", "--formato", "csv", "--tipos", "nfe,nfce,sat",
@@ -128,6 +131,8 @@ for linha in [["trondel", "--filial", "3", "--de", "01/05/2024", "--ate=2024-05-
 for chave in [CHAVE, "NFe" + CHAVE, CHAVE + "\r\n", "43-2111-05.730.928/0001-45-65-001-000000240-1-71726812-0",
               "CFe35240161099008000141599000026310000000001234", "CON", "..\\x", CHAVE + "1"]:
     grava("chave", chave)
+# 43 digits whose last is the check digit computed over all of them: taken for a key once.
+grava("chave", "4221077527752500017855003000026663176288500", "chave-de-43-digitos")
 
 # The address tables as built in, and hostile lines.
 grava("tabelas", b"\x00" + le(raiz / "data" / "sefaz" / "enderecos-4.00.tsv"))
