@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The fuzz targets (fuzz/), built with clang's libFuzzer, AddressSanitizer and UBSan in build-fuzz.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]   fuzzes each target in turn for SECONDS (default 600),
-#                                           growing fuzz/corpus/<target>;
+#                                           growing fuzz/corpus/<target>; TRONDEL_FUZZ_EXECUCOES=N
+#                                           stops each earlier, after N executions;
 #   scripts/fuzz.sh --ci [SECONDS]          replays each corpus, then fuzzes each target SECONDS more
 #                                           (default 20) into a throwaway copy: what CI runs.
 # A crash, a time-out (one second per input), a leak or running over the memory limit stops with the
@@ -56,14 +57,15 @@ for alvo in "${alvos[@]}"; do
   extra=(${dict:+-dict=$dict} -artifact_prefix=$build/achados/$alvo-)
   log=$build/logs/$alvo.log
   if [ $ci = 1 ]; then
-    # Every kept input once, then fresh fuzzing that leaves the repository as it is.
+    # Every kept input once (libFuzzer replays the corpora first), then fresh fuzzing whose finds go
+    # to a throwaway folder: the repository stays as it is.
     trabalho=$build/corpus-ci/$alvo
     rm -rf "$trabalho" && mkdir -p "$trabalho"
-    if ! "$programa" "${opcoes[@]}" "${extra[@]}" -runs=0 "$corpus" >"$log" 2>&1 ||
-      ! "$programa" "${opcoes[@]}" "${extra[@]}" -max_total_time="$segundos" "$trabalho" "$corpus" >>"$log" 2>&1; then
+    if ! "$programa" "${opcoes[@]}" "${extra[@]}" -max_total_time="$segundos" "$trabalho" "$corpus" >"$log" 2>&1; then
       falhas=1
     fi
-  elif ! "$programa" "${opcoes[@]}" "${extra[@]}" -max_total_time="$segundos" "$corpus" >"$log" 2>&1; then
+  elif ! "$programa" "${opcoes[@]}" "${extra[@]}" -max_total_time="$segundos" \
+    ${TRONDEL_FUZZ_EXECUCOES:+-runs=$TRONDEL_FUZZ_EXECUCOES} "$corpus" >"$log" 2>&1; then
     falhas=1
   fi
   execucoes=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || echo 0)
