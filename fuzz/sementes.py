@@ -77,6 +77,11 @@ grava("retornos", "\x03<retInutNFe xmlns=\"" + NFE + "\" versao=\"4.00\"><infInu
       "</CNPJ><mod>65</mod><serie>1</serie><nNFIni>1</nNFIni><nNFFin>2</nNFFin><dhRecbto>2021-11-11T19:10:00-03:00"
       "</dhRecbto><nProt>143210000000002</nProt></infInut></retInutNFe>")
 
+# "<!-->" opens a comment; the event was cut short at it, and its procEventoNFe was no XML.
+grava("retornos", "\x02<retEnvEvento xmlns=\"" + NFE + "\" versao=\"1.00\"><cStat>128</cStat><retEvento versao=\"1.00\">"
+      "<infEvento><cStat>135</cStat><chNFe>" + CHAVE + "</chNFe><nProt>1</nProt><!-->x</retEvento>--></infEvento>"
+      "</retEvento></retEnvEvento>", "comentario-aberto")
+
 # Stored documents, each in the folders it may be listed under (Terceiros, NFCeAutorizados,
 # SatAutorizados, NFeAutorizados, NFCeCancelados, SatCancelados, NFeCancelados).
 pastas = {"nfeProc-55": [0, 3], "nfeProc-65": [1], "procEventoNFe": [4, 6], "retConsSitNFe": [6]}

@@ -166,8 +166,10 @@ std::string EscapaAtributo(const std::string& s) {
 std::size_t FimDoElemento(const std::string& s, std::size_t inicio) {
     int profundidade = 0;
     std::size_t i = inicio;
-    auto pula = [&](const char* fim) {
-        const auto f = s.find(fim, i);
+    // The end is looked for after the whole opener, as the parser does: "<!-->" opens a comment that
+    // the next "-->" closes, not one already closed.
+    auto pula = [&](const char* fim, std::size_t abertura) {
+        const auto f = s.find(fim, i + abertura);
         if (f == std::string::npos)
             throw std::runtime_error("marcação sem fim");
         i = f + std::strlen(fim);
@@ -176,13 +178,13 @@ std::size_t FimDoElemento(const std::string& s, std::size_t inicio) {
         if (s[i] != '<') {
             ++i;
         } else if (s.compare(i, 4, "<!--") == 0) {
-            pula("-->");
+            pula("-->", 4);
         } else if (s.compare(i, 9, "<![CDATA[") == 0) {
-            pula("]]>");
+            pula("]]>", 9);
         } else if (s.compare(i, 2, "<?") == 0) {
-            pula("?>");
+            pula("?>", 2);
         } else if (s.compare(i, 2, "</") == 0) {
-            pula(">");
+            pula(">", 2);
             if (--profundidade == 0)
                 return i;
         } else {

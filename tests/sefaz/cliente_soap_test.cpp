@@ -57,6 +57,23 @@ TEST(ClienteSoap, RealRepliesKeepEveryByte) {
               autorizacao.substr(inicio, autorizacao.find(fim) + fim.size() - inicio));
 }
 
+// The cut ends where the parser says the element ends, whatever comments and instructions hold:
+// "<!-->" opens a comment (it does not close one) and "<?>" cannot close the instruction it opens.
+TEST(ClienteSoap, TheCutEndsWhereTheParserEndsTheElement) {
+    const std::string ns = "http://www.portalfiscal.inf.br/nfe";
+    for (const std::string& meio : {std::string("<!-->x</retConsSitNFe>-->"), std::string("<!---->"),
+                                    std::string("<?a ?>"), std::string("<![CDATA[</retConsSitNFe>]]>")}) {
+        const std::string documento = "<retConsSitNFe xmlns=\"" + ns + "\"><cStat>101</cStat>" + meio +
+                                      "<xMotivo>m</xMotivo></retConsSitNFe>";
+        const std::string envelope =
+            "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
+            "<soap:Body><nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/"
+            "NFeConsultaProtocolo4\">" +
+            documento + "</nfeResultMsg></soap:Body></soap:Envelope>";
+        EXPECT_EQ(TClienteSoap::ConteudoResultado(envelope, kConsulta, kUrl), documento) << meio;
+    }
+}
+
 TEST(ClienteSoap, RepliesWithoutAResultAreErrors) {
     const struct {
         const char* resposta;
