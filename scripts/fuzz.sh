@@ -68,8 +68,10 @@ for alvo in "${alvos[@]}"; do
     ${TRONDEL_FUZZ_EXECUCOES:+-runs=$TRONDEL_FUZZ_EXECUCOES} "$corpus" >"$log" 2>&1; then
     falhas=1
   fi
-  execucoes=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || echo 0)
   linha=$(grep -E '^#[0-9]+' "$log" | grep 'cov:' | tail -1 || true)
+  # The final count, or the last progress line's when the run was stopped before it printed one.
+  execucoes=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' ||
+    sed -n 's/^#\([0-9]*\).*/\1/p' <<<"$linha")
   cov=$(sed -n 's/.*cov: \([0-9]*\).*/\1/p' <<<"$linha")
   ft=$(sed -n 's/.*ft: \([0-9]*\).*/\1/p' <<<"$linha")
   tamanho=$(ls "$corpus" | wc -l)
