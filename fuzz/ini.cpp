@@ -40,14 +40,17 @@ std::string Pasta() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
-    const std::string texto = fuzz::Texto(dados, tamanho);
+    std::string texto = fuzz::Texto(dados, tamanho);
+    // The first byte chooses the section read from the file: each reading opens the file again, so
+    // reading them all for every input would make this the slowest target by far.
+    const unsigned secao = fuzz::Escolha(texto, 6);
     const TIniFile ini("sistema_vek.ini", texto);
-    for (const char* secao : {"sefaz", "email", "cifra", "trondel", "venda", "nfe", "ntp", ""})
+    for (const char* nome : {"sefaz", "email", "cifra", "trondel", "venda", "nfe", "ntp", ""})
         for (const char* chave : {"cadeia_ca", "tempo_limite_s", "limite_mb", "chave", "homologacao", "x"}) {
-            (void)ini.SectionExists(secao);
-            (void)ini.ReadString(secao, chave, "padrão");
-            (void)ini.ReadInteger(secao, chave, -1);
-            (void)ini.ReadBool(secao, chave, true);
+            (void)ini.SectionExists(nome);
+            (void)ini.ReadString(nome, chave, "padrão");
+            (void)ini.ReadInteger(nome, chave, -1);
+            (void)ini.ReadBool(nome, chave, true);
         }
 
     {
@@ -55,18 +58,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
         arquivo.write(texto.data(), static_cast<std::streamsize>(texto.size()));
     }
     try {
-        (void)TConfigSoap::DoIni();
-        (void)TConfigEmail::DoIni();
-        (void)CaminhoConfigSefaz("enderecos");
-        (void)TConfigSistemaVEK::Homologacao();
-        (void)TConfigSistemaVEK::LerString("nfe", "data_nt_2015_002", ""); // its check asks an NTP server
-        (void)TConfigSistemaVEK::RetornoConsultaNFCe();
-        (void)TConfigSistemaVEK::PortaNTP();
-        (void)TConfigSistemaVEK::TimeoutNTP();
-        (void)TConfigSistemaVEK::LerBool("trondel", "sem_relatorio", false);
-        (void)TConfigSistemaVEK::LerCaminho("paths", "drives");
-        (void)DecifrarTexto(TConfigSistemaVEK::LerString("email", "senha", ""),
-                            TConfigSistemaVEK::ChaveCifra());
+        switch (secao) {
+        case 0:
+            (void)TConfigSoap::DoIni();
+            (void)CaminhoConfigSefaz("enderecos");
+            break;
+        case 1:
+            (void)TConfigEmail::DoIni();
+            break;
+        case 2:
+            (void)DecifrarTexto(TConfigSistemaVEK::LerString("email", "senha", ""),
+                                TConfigSistemaVEK::ChaveCifra());
+            break;
+        case 3:
+            (void)TConfigSistemaVEK::LerBool("trondel", "sem_relatorio", false);
+            (void)TConfigSistemaVEK::LerString("trondel", "espera_cancelamento_ms", "30000");
+            break;
+        case 4:
+            (void)TConfigSistemaVEK::Homologacao();
+            (void)TConfigSistemaVEK::RetornoConsultaNFCe();
+            (void)TConfigSistemaVEK::LerCaminho("paths", "drives");
+            break;
+        default:
+            (void)TConfigSistemaVEK::LerString("nfe", "data_nt_2015_002", ""); // its check asks an NTP server
+            (void)TConfigSistemaVEK::PortaNTP();
+            (void)TConfigSistemaVEK::TimeoutNTP();
+        }
     } catch (const std::exception&) {
     }
     return 0;

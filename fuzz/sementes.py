@@ -98,14 +98,17 @@ grava("integridade", "\x05<CFeCanc><infCFe Id=\"CFe35240161099008000141599000026
 grava("integridade", b"\x03<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><NFe><infNFe>\xe7</infNFe></NFe>")
 grava("integridade", "\x03<!DOCTYPE x [<!ENTITY a \"b\">]><nfeProc>&a;</nfeProc>")
 
-# Settings files.
-grava("ini", le(fix / "settings" / "sistema_vek-garbled.ini"))
-grava("ini", "[sefaz]\r\ncadeia_ca=cadeia.pem\r\ntempo_limite_s=30\r\nenderecos=enderecos.tsv\r\n"
-      "pasta_certificados=certificados\r\n[email]\r\nsenha_cifrada=S\r\nlimite_mb=20\r\ntempo_limite_s=120\r\n"
-      "[cifra]\r\nchave=segredo\r\n[trondel]\r\nsem_relatorio=1\r\nespera_cancelamento_ms=30000\r\n"
-      "[venda]\r\nhomologacao=1\r\nretornoconsultanfce=c:\\retorno\r\n[nfe]\r\ndata_nt_2015_002=08/12/2015\r\n"
-      "[ntp]\r\nporta=123\r\ntimeout=5000\r\n")
-grava("ini", b"\xef\xbb\xbf[Sefaz]\nTempo_Limite_S = 0x10 ; comentario\n[sefaz]\ntempo_limite_s=99\n\0[email]\n")
+# Settings files, each for every section's reader (the first byte chooses it).
+inis = [le(fix / "settings" / "sistema_vek-garbled.ini"),
+        ("[sefaz]\r\ncadeia_ca=cadeia.pem\r\ntempo_limite_s=30\r\nenderecos=enderecos.tsv\r\n"
+         "pasta_certificados=certificados\r\n[email]\r\nsenha_cifrada=S\r\nlimite_mb=20\r\ntempo_limite_s=120\r\n"
+         "senha=0A1B2C3D\r\n[cifra]\r\nchave=segredo\r\n[trondel]\r\nsem_relatorio=1\r\n"
+         "espera_cancelamento_ms=30000\r\n[venda]\r\nhomologacao=1\r\nretornoconsultanfce=c:\\retorno\r\n"
+         "[nfe]\r\ndata_nt_2015_002=08/12/2015\r\n[ntp]\r\nporta=123\r\ntimeout=5000\r\n").encode(),
+        b"\xef\xbb\xbf[Sefaz]\nTempo_Limite_S = 0x10 ; comentario\n[sefaz]\ntempo_limite_s=99\n\0[email]\n"]
+for texto in inis:
+    for secao in range(6):
+        grava("ini", bytes([secao]) + texto)
 hexa = lambda t: t.encode().hex().upper()
 grava("connection_conf", le(fix / "settings" / "connection-garbled.conf"))
 grava("connection_conf", "[connection]\r\nDatabaseIP=" + hexa("127.0.0.1") + "\r\nPorta=" + hexa("3306") +
