@@ -11,7 +11,7 @@ using namespace trondel;
 namespace {
 
 // An address goes to libcurl as a C string: a control byte in it would cut or bend it.
-bool SemControle(const std::string& url) {
+bool EnderecoInteiro(const std::string& url) {
     for (const unsigned char c : url)
         if (c < 0x20 || c == 0x7F)
             return false;
@@ -29,12 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
     try {
         if (qrCode) {
             for (const auto& e : TEnderecosQrCode::LerTabela(texto, "qrcode.tsv"))
-                if ((e.Ambiente != 1 && e.Ambiente != 2) || !SemControle(e.QrCode) ||
-                    !SemControle(e.UrlChave))
+                if ((e.Ambiente != 1 && e.Ambiente != 2) || !EnderecoInteiro(e.QrCode) ||
+                    !EnderecoInteiro(e.UrlChave))
                     __builtin_trap(); // only the two environments, and addresses that stay whole
         } else {
             for (const auto& e : TEnderecos::LerTabela(texto, "enderecos.tsv"))
-                if ((e.Ambiente != 1 && e.Ambiente != 2) || e.Url.empty() || !SemControle(e.Url))
+                if ((e.Ambiente != 1 && e.Ambiente != 2) || e.Url.empty() || !EnderecoInteiro(e.Url))
                     __builtin_trap();
         }
     } catch (const std::exception&) {
