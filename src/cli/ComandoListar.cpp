@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/Formatos.h"
 #include "cli/Pesquisa.h"
 #include "cli/Terminal.h"
 #include "framework/TextHelpers.h"
@@ -46,103 +47,31 @@ const TOpcoes kOpcoes = {
          }},
 };
 
-std::string Json(const std::string& texto) {
-    std::string r = "\"";
-    for (char c : texto) {
-        const auto b = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            r += '\\';
-            r += c;
-        } else if (b < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", b);
-            r += buf;
-        } else {
-            r += c;
-        }
-    }
-    return r + "\"";
-}
-
-size_t Largura(const std::string& utf8) {
-    size_t n = 0;
-    for (char c : utf8)
-        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-}
-
 std::string Data(TDateTime d) {
     return d.IsEmpty() ? "" : d.Format("dd/mm/yyyy");
 }
 
 void ImprimeListagem(const std::vector<TLinhaListagem>& linhas, const std::string& formato,
                      std::ostream& out) {
-    const std::vector<std::string> campos = {
-        "numnota",       "modelo",     "tipo_emissao", "dtemissao", "data_saida_entrada",
-        "entrada_saida", "dest_razao", "chave",        "cancelada", "marcado"};
-    const std::vector<std::string> titulos = {
-        "Número doc.", "Tipo de doc.",          "Tipo emissão",    "Data emissão", "Data Ent/Sai",
-        "E/S",         "Emitente/Destinatário", "Chave de acesso", "Situação",     "Marcado"};
-    std::vector<std::vector<std::string>> tabela;
+    TTabelaSaida tabela;
+    tabela.campos = {"numnota",       "modelo",     "tipo_emissao", "dtemissao", "data_saida_entrada",
+                     "entrada_saida", "dest_razao", "chave",        "cancelada", "marcado"};
+    tabela.titulos = {"Número doc.",  "Tipo de doc.", "Tipo emissão",          "Data emissão",
+                      "Data Ent/Sai", "E/S",          "Emitente/Destinatário", "Chave de acesso",
+                      "Situação",     "Marcado"};
+    tabela.numeros = {true};
     for (const auto& l : linhas) {
         const std::string modelo = Cp1252ParaUtf8(l.modelo);
-        tabela.push_back({std::to_string(l.numnota), formato == "tabela" ? ModeloGetText(modelo) : modelo,
-                          Cp1252ParaUtf8(l.tipoEmissao), Data(l.dtemissao), Data(l.dataSaidaEntrada),
-                          Cp1252ParaUtf8(l.entradaSaida), Cp1252ParaUtf8(l.destRazao),
-                          Cp1252ParaUtf8(l.chave),
-                          formato == "tabela" ? (l.cancelada == "S" ? "Cancelada" : "Autorizada")
-                                              : Cp1252ParaUtf8(l.cancelada),
-                          Cp1252ParaUtf8(l.marcado)});
+        tabela.linhas.push_back(
+            {std::to_string(l.numnota), formato == "tabela" ? ModeloGetText(modelo) : modelo,
+             Cp1252ParaUtf8(l.tipoEmissao), Data(l.dtemissao), Data(l.dataSaidaEntrada),
+             Cp1252ParaUtf8(l.entradaSaida), Cp1252ParaUtf8(l.destRazao), Cp1252ParaUtf8(l.chave),
+             formato == "tabela" ? (l.cancelada == "S" ? "Cancelada" : "Autorizada")
+                                 : Cp1252ParaUtf8(l.cancelada),
+             Cp1252ParaUtf8(l.marcado)});
     }
-    if (formato == "csv") {
-        for (size_t i = 0; i < campos.size(); ++i)
-            out << (i ? "," : "") << campos[i];
-        out << "\n";
-        // The number is ours and stays a number; every other cell may carry the database's text.
-        std::string texto;
-        for (const auto& linha : tabela) {
-            texto = linha[0];
-            for (size_t i = 1; i < linha.size(); ++i) {
-                texto += ',';
-                AcrescentaCelulaCsv(texto, linha[i], ',');
-            }
-            out << texto << "\n";
-        }
-    } else if (formato == "json") {
-        out << "[";
-        for (size_t r = 0; r < tabela.size(); ++r) {
-            out << (r ? ",\n " : "\n ") << "{";
-            for (size_t i = 0; i < campos.size(); ++i) {
-                out << (i ? ", " : "") << Json(campos[i]) << ": ";
-                if (campos[i] == "numnota")
-                    out << tabela[r][i];
-                else
-                    out << Json(tabela[r][i]);
-            }
-            out << "}";
-        }
-        out << (tabela.empty() ? "]\n" : "\n]\n");
-    } else {
-        std::vector<size_t> larguras;
-        for (const auto& t : titulos)
-            larguras.push_back(Largura(t));
-        for (auto& linha : tabela)
-            for (size_t i = 0; i < linha.size(); ++i) {
-                linha[i] = SemControle(linha[i]);
-                larguras[i] = std::max(larguras[i], Largura(linha[i]));
-            }
-        auto imprime = [&](const std::vector<std::string>& linha) {
-            std::string texto;
-            for (size_t i = 0; i < linha.size(); ++i)
-                texto += linha[i] +
-                         (i + 1 < linha.size() ? std::string(larguras[i] - Largura(linha[i]) + 2, ' ') : "");
-            out << texto << "\n";
-        };
-        imprime(titulos);
-        for (const auto& linha : tabela)
-            imprime(linha);
-        out << linhas.size() << " documento(s)\n";
-    }
+    tabela.rodape = std::to_string(linhas.size()) + " documento(s)";
+    ImprimeTabela(tabela, formato, out);
 }
 
 int Executa(const TArgumentos& a, SqlConnection& conexao, std::ostream& out, std::ostream& err) {

@@ -10,6 +10,7 @@ const TComando& ComandoListar();
 const TComando& ComandoExportar();
 const TComando& ComandoSefaz();
 const TComando& ComandoConfigurar();
+const TComando& ComandoDfe();
 
 // The login's options belong to configurar: any other command would just ignore them.
 void RecusaLogin(const TArgumentos& a);

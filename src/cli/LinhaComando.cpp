@@ -46,8 +46,9 @@ const TOpcoes kGlobais = {
 };
 
 const std::vector<const TComando*>& Comandos() {
-    static const std::vector<const TComando*> comandos = {
-        &ComandoFiliais(), &ComandoListar(), &ComandoExportar(), &ComandoSefaz(), &ComandoConfigurar()};
+    static const std::vector<const TComando*> comandos = {&ComandoFiliais(),  &ComandoListar(),
+                                                          &ComandoExportar(), &ComandoSefaz(),
+                                                          &ComandoDfe(),      &ComandoConfigurar()};
     return comandos;
 }
 

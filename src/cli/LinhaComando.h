@@ -30,7 +30,7 @@ struct EArgumentos : std::runtime_error {
 // The parsed command line.
 struct TArgumentos {
     std::string comando;    // filiais | listar | exportar | sefaz | configurar
-    std::string subcomando; // sefaz: status | consultar
+    std::string subcomando; // sefaz: status | consultar; dfe: baixar | ciencia | listar
     std::string chave;      // sefaz consultar: the access key
     std::string pasta;      // --dir
     TFiltrosPesquisa filtros;
@@ -43,6 +43,7 @@ struct TArgumentos {
     bool todas = false;        // --filial todas: every branch of the list, one archive each
     bool semRelatorio = false; // --sem-relatorio: no report nor manifest in the archive
     bool enviar = false;       // --enviar: each archive mailed to the branch's accountant
+    bool pendentes = false;    // dfe ciencia --pendentes: every summary still without its NF-e
     // configurar: the login's values given as options (the others are asked for)
     std::optional<std::string> servidor, porta, banco, usuario;
     bool senhaStdin = false; // --senha-stdin: the password is the first line of stdin

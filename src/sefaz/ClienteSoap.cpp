@@ -649,14 +649,19 @@ std::string TClienteSoap::NamespaceServico(const std::string& servico) {
 }
 
 std::string TClienteSoap::Chama(const std::string& url, const std::string& servico, const std::string& metodo,
-                                const std::string& dados, const TCertificadoCliente& certificado) const {
+                                const std::string& dados, const TCertificadoCliente& certificado,
+                                const TFormaSoap& forma) const {
     IniciaCurl();
     const std::string ns = NamespaceServico(servico);
+    const std::string mensagem = forma.Operacao.empty()
+                                     ? "<nfeDadosMsg xmlns=\"" + ns + "\">" + dados + "</nfeDadosMsg>"
+                                     : "<" + forma.Operacao + " xmlns=\"" + ns + "\"><nfeDadosMsg>" + dados +
+                                           "</nfeDadosMsg></" + forma.Operacao + ">";
     const std::string envelope = "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap12:Envelope "
                                  "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
                                  "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:soap12=\"" +
-                                 std::string(kSoap12) + "\"><soap12:Body><nfeDadosMsg xmlns=\"" + ns + "\">" +
-                                 dados + "</nfeDadosMsg></soap12:Body></soap12:Envelope>";
+                                 std::string(kSoap12) + "\"><soap12:Body>" + mensagem +
+                                 "</soap12:Body></soap12:Envelope>";
     std::string cadeia;
     try {
         cadeia = CadeiaConfiavel(FConfig.CadeiaCa, "[sefaz] cadeia_ca");
@@ -748,11 +753,12 @@ std::string TClienteSoap::Chama(const std::string& url, const std::string& servi
     if (resposta.find_first_not_of(" \t\r\n") == std::string::npos)
         throw EComponenteFiscal("A SEFAZ não devolveu resposta (" + url + ")",
                                 EComponenteFiscal::kSemResposta);
-    return ConteudoResultado(resposta, servico, url, tipoConteudo);
+    return ConteudoResultado(resposta, servico, url, tipoConteudo, forma);
 }
 
 std::string TClienteSoap::ConteudoResultado(const std::string& recebida, const std::string& servico,
-                                            const std::string& local, const std::string& tipoConteudo) {
+                                            const std::string& local, const std::string& tipoConteudo,
+                                            const TFormaSoap& forma) {
     const std::string onde = " (" + local + ")";
     componente::VerificaTamanho(recebida, onde);
     const std::string resposta = EmUtf8(recebida, tipoConteudo, onde);
@@ -778,7 +784,10 @@ std::string TClienteSoap::ConteudoResultado(const std::string& recebida, const s
                                     (texto.empty() ? "" : ": " + texto),
                                 EComponenteFiscal::kSemResposta);
     }
-    const auto resultado = PrimeiroElemento(Filho(corpo, "nfeResultMsg", NamespaceServico(servico)));
+    auto pai = corpo;
+    for (const auto& nome : forma.Retorno)
+        pai = Filho(pai, nome.c_str(), NamespaceServico(servico));
+    const auto resultado = PrimeiroElemento(pai);
     if (!resultado)
         throw EComponenteFiscal("A resposta da SEFAZ não trouxe o retorno do serviço " + servico + onde,
                                 EComponenteFiscal::kRespostaIlegivel);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace trondel {
 
@@ -20,6 +21,14 @@ struct TConfigSoap {
     static TConfigSoap DoIni();
 };
 
+// Where the request's document goes inside the SOAP body and where the reply's is found. The NF-e
+// services take it in nfeDadosMsg and answer in nfeResultMsg; the distribution service wraps both in
+// elements of its operation.
+struct TFormaSoap {
+    std::string Operacao;                             // element around nfeDadosMsg; empty: none
+    std::vector<std::string> Retorno{"nfeResultMsg"}; // elements from the Body down to the reply's parent
+};
+
 // SOAP 1.2 over HTTPS to the authority's layout 4.00 web services, with the client certificate,
 // the server always verified and time-outs. Every failure is an EComponenteFiscal naming the URL.
 class TClienteSoap {
@@ -36,7 +45,8 @@ public:
     // bytes received (in UTF-8, see ConteudoResultado), with any namespace declarations it borrowed
     // from the envelope added to its start tag so it stands alone.
     std::string Chama(const std::string& url, const std::string& servico, const std::string& metodo,
-                      const std::string& dados, const TCertificadoCliente& certificado) const;
+                      const std::string& dados, const TCertificadoCliente& certificado,
+                      const TFormaSoap& forma = {}) const;
 
     // The reply document of a SOAP reply text, as Chama gives it. local names the URL in messages;
     // tipoConteudo is the HTTP Content-Type, whose charset counts when the XML declaration names
@@ -44,7 +54,8 @@ public:
     // another encoding, bytes that are not the encoding's, a DOCTYPE, more than kTamanhoMaximo or
     // nesting deeper than kProfundidadeMaxima are refused as unreadable (5017).
     static std::string ConteudoResultado(const std::string& resposta, const std::string& servico,
-                                         const std::string& local, const std::string& tipoConteudo = {});
+                                         const std::string& local, const std::string& tipoConteudo = {},
+                                         const TFormaSoap& forma = {});
 
     static std::string NamespaceServico(const std::string& servico); // ".../nfe/wsdl/" + servico
 

@@ -30,9 +30,6 @@ bool Digitos(const std::string& s, std::size_t n) {
            std::all_of(s.begin(), s.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
 }
 
-namespace {
-
-// Base64 as stored by the back office, line breaks allowed.
 bool DecodificaBase64(const std::string& texto, std::string& bytes) {
     static const std::string alfabeto = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     unsigned acumulado = 0;
@@ -58,6 +55,8 @@ bool DecodificaBase64(const std::string& texto, std::string& bytes) {
     }
     return !bytes.empty();
 }
+
+namespace {
 
 std::string LerArquivo(const std::string& caminho, bool& ok) {
     std::ifstream in(Caminho(caminho), std::ios::binary);

@@ -19,6 +19,9 @@ bool Digitos(const std::string& s, std::size_t n); // exactly n decimal digits
 // The certificate text as PKCS#12 bytes and password; EComponenteFiscal (5001) when unreadable.
 // Messages never quote the text: it holds the password.
 TCertificadoCliente LerCertificado(const std::string& Certificado);
+// Base64 as stored by the back office or sent by the authority, line breaks allowed; false when
+// broken or empty.
+bool DecodificaBase64(const std::string& texto, std::string& bytes);
 std::string Local(const char* nome); // the name without its prefix
 pugi::xml_node FilhoLocal(pugi::xml_node pai, const char* local);
 std::string NamespaceRaiz(pugi::xml_node raiz);
