@@ -3,6 +3,8 @@
 fixtures and a few hand-made cases (among them inputs that once found faults). Targets whose first
 byte chooses a reader get each seed with the byte that sends it to the right one. Run from anywhere;
 what the fuzzing grows in the same folders is kept."""
+import base64
+import gzip
 import hashlib
 import pathlib
 import re
@@ -119,6 +121,25 @@ grava("connection_conf", "[connection]\r\nDatabaseIP=" + hexa("db") + "\r\nChars
 
 # A login line the dialog's rewrite did not see as the reader does: the old password stayed and won.
 grava("connection_conf", b"[connection]\n\x0cSenha=73336E\n\nanha=73336E6861\r\n", "login-com-form-feed")
+
+# The distribution's replies: several docZip of each kind, none, a broken one.
+def dist(cstat, ult, maxi, docs):
+    lote = "".join('<docZip NSU="%015d" schema="%s">%s</docZip>' % (n, esq, base64.b64encode(gzip.compress(x.encode(), mtime=0)).decode())
+                   for n, esq, x in docs)
+    return ('<retDistDFeInt xmlns="' + NFE + '" versao="1.01"><tpAmb>2</tpAmb><verAplic>1</verAplic><cStat>%s</cStat>'
+            '<xMotivo>m</xMotivo><dhResp>2026-12-15T10:00:00-03:00</dhResp><ultNSU>%015d</ultNSU><maxNSU>%015d</maxNSU>'
+            % (cstat, ult, maxi) + ("<loteDistDFeInt>" + lote + "</loteDistDFeInt>" if docs else "") + "</retDistDFeInt>")
+RES = ('<resNFe xmlns="' + NFE + '" versao="1.01"><chNFe>' + CHAVE + '</chNFe><CNPJ>05730928000145</CNPJ>'
+       '<xNome>Fornecedor</xNome><dhEmi>2021-11-05T10:00:00-03:00</dhEmi><vNF>10.50</vNF><cSitNFe>3</cSitNFe></resNFe>')
+EVT = ('<resEvento xmlns="' + NFE + '" versao="1.01"><cOrgao>43</cOrgao><CNPJ>05730928000145</CNPJ><chNFe>' + CHAVE +
+       '</chNFe><dhEvento>2021-11-06T10:00:00-03:00</dhEvento><tpEvento>110111</tpEvento></resEvento>')
+PROC = le(fix / "documentos" / "nfeProc-55-autorizada-SC.xml").decode("utf-8")
+grava("distribuicao", dist(138, 3, 9, [(1, "resNFe_v1.01.xsd", RES), (2, "resEvento_v1.01.xsd", EVT),
+                                       (3, "procNFe_v4.00.xsd", PROC)]))
+grava("distribuicao", dist(137, 9, 9, []))
+grava("distribuicao", dist(656, 9, 9, []))
+grava("distribuicao", dist(138, 1, 1, [(1, "resNFe_v1.01.xsd", RES)]).replace("H4sI", "H4sX", 1))
+grava("distribuicao", gzip.compress(RES.encode(), mtime=0))
 
 # Command lines (NUL between arguments).
 for linha in [["exportar", "--filial", "1", "--de", "2024-05-01", "--ate", "31/05/2024", "--dir", "/tmp"],
