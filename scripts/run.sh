@@ -2,7 +2,9 @@
 # The demo: installs what is missing, builds, starts a private MariaDB with a demo back office and
 # opens the window on it. Without a display it exports the demo month with trondel-cli instead and
 # says where the ZIP is. A stand-in tax authority on 127.0.0.1 answers the lookups of the demo's
-# cancelled NF-e and NFC-e whose cancellation XML is missing, so the export recovers and records them.
+# cancelled NF-e and NFC-e whose cancellation XML is missing, so the export recovers and records them,
+# and holds in its national distribution the NF-e issued to the demo branch (the demo's generator
+# writes them beside its replies, in respostas/distribuicao).
 # Safe to run again; the database server and the stand-in stop when the window closes.
 #   scripts/run.sh --manter   leaves them running afterwards, to try trondel-cli --dir run/app
 #   scripts/run.sh --parar    stops what --manter left running
@@ -60,7 +62,8 @@ no_ar=0
 trap '[ "$no_ar" = 1 ] || para' EXIT
 # The stand-in first: its test PKI gives the branch its client certificate.
 rm -rf "$respostas"
-tools/sefaz-standin/standin.sh start "$sefaz" "$build/tools/trondel-sefaz-standin" "$respostas"
+tools/sefaz-standin/standin.sh start "$sefaz" "$build/tools/trondel-sefaz-standin" "$respostas" "" \
+  "$respostas/distribuicao"
 # The PKI's client certificate and its password (a test PKI's, protecting nothing).
 TRONDEL_CERTIFICADO_SENHA=segredo-teste demo_banco "$db" "$build" "$filial" "$mes" \
   --certificado "$sefaz/pki/cliente.p12" --respostas "$respostas"

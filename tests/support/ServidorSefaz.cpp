@@ -43,6 +43,13 @@ void Gravar(const fs::path& caminho, const std::string& bytes) {
         throw std::runtime_error("cannot write " + caminho.string());
 }
 
+// For files the running stand-in reads: a dot name it passes over, then one rename.
+void GravarInteiro(const fs::path& caminho, const std::string& bytes) {
+    const fs::path temporario = caminho.parent_path() / ("." + caminho.filename().string() + ".tmp");
+    Gravar(temporario, bytes);
+    fs::rename(temporario, caminho);
+}
+
 // Runs a program with these arguments (no shell) and waits for it.
 void Executar(const std::vector<std::string>& args) {
     std::vector<char*> argv;
@@ -118,7 +125,9 @@ std::string Base64DeArquivo(const std::string& caminho) {
 
 ServidorSefaz::ServidorSefaz(CaClientes ca) : FPasta(PastaTemporaria("trondel-sefaz")) {
     FRespostas = FPasta + "/respostas";
+    FDistribuicao = FPasta + "/distribuicao";
     fs::create_directories(FRespostas);
+    fs::create_directories(FDistribuicao);
     const std::string pki = PkiTeste();
     std::vector<std::string> args = {TRONDEL_SEFAZ_STANDIN,
                                      "--porta",
@@ -134,7 +143,9 @@ ServidorSefaz::ServidorSefaz(CaClientes ca) : FPasta(PastaTemporaria("trondel-se
                                      "--log",
                                      FPasta + "/pedidos.log",
                                      "--pedidos",
-                                     FPasta + "/pedidos"};
+                                     FPasta + "/pedidos",
+                                     "--distribuicao",
+                                     FDistribuicao};
     const ProcessoServidor p = IniciaServidor(args, FPasta, "porta ", "the tax-authority stand-in");
     FPid = p.pid;
     FPorta = p.porta;
@@ -176,6 +187,19 @@ void ServidorSefaz::ChunkQuebrado(const std::string& pasta, const std::string& s
 
 void ServidorSefaz::Atraso(const std::string& pasta, const std::string& servico, int segundos) {
     Gravar(fs::path(FRespostas) / pasta / (servico + ".atraso"), std::to_string(segundos) + "\n");
+}
+
+void ServidorSefaz::Distribuido(const std::string& cnpj, const std::string& arquivo,
+                                const std::string& bytes) {
+    GravarInteiro(fs::path(FDistribuicao) / cnpj / arquivo, bytes);
+}
+
+void ServidorSefaz::LoteDistribuicao(int n) {
+    GravarInteiro(fs::path(FDistribuicao) / "lote", std::to_string(n) + "\n");
+}
+
+void ServidorSefaz::EsperaDistribuicao(int segundos) {
+    GravarInteiro(fs::path(FDistribuicao) / "espera", std::to_string(segundos) + "\n");
 }
 
 std::vector<std::string> ServidorSefaz::LinhasLog() const {

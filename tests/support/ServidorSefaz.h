@@ -48,6 +48,12 @@ public:
     void ChunkQuebrado(const std::string& pasta, const std::string& servico, const std::string& corpo);
     void Atraso(const std::string& pasta, const std::string& servico, int segundos);
 
+    // The distribution folder (--distribuicao): `arquivo` (e.g. "001-nota.xml") in the folder of the
+    // interested `cnpj`, written whole at once, so a request never sees half of it.
+    void Distribuido(const std::string& cnpj, const std::string& arquivo, const std::string& bytes);
+    void LoteDistribuicao(int n);          // docZip per reply (default 50)
+    void EsperaDistribuicao(int segundos); // after a 137, before another distNSU is served (3600)
+
     // One line per request: ISO time, service, chNFe or "-", client certificate CN, HTTP status
     // (tab-separated).
     std::vector<std::string> LinhasLog() const;
@@ -55,7 +61,7 @@ public:
     std::string UltimoPedido(const std::string& chave, const std::string& servico) const;
 
 private:
-    std::string FPasta, FRespostas;
+    std::string FPasta, FRespostas, FDistribuicao;
     pid_t FPid = -1;
     int FPorta = 0;
 };

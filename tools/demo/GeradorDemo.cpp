@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -69,6 +71,15 @@ Mistura MisturaPorTexto(const std::string& texto) {
 }
 
 namespace {
+
+int UfDoFornecedor(const Pessoa& fornecedor) {
+    static const std::map<std::string, int> ufs = {
+        {"SP", 35}, {"MG", 31}, {"PR", 41}, {"GO", 52}, {"RJ", 33}};
+    return ufs.at(fornecedor.end.uf);
+}
+
+// The received NF-e the back office never recorded, for the distribution folder.
+constexpr int kNaoEscrituradas = 4;
 
 enum class Variante {
     Normal,
@@ -221,6 +232,13 @@ public:
 
     Resumo Executa() {
         const Mistura& m = FOpc.mistura;
+        if (!FOpc.distribuicao.empty()) {
+            // the folder is this generator's output: what an earlier run left goes
+            FPastaDistribuicao =
+                std::filesystem::path(FOpc.distribuicao) / FCad.FilialPorId(FOpc.filial).cnpj;
+            std::filesystem::remove_all(FPastaDistribuicao);
+            std::filesystem::create_directories(FPastaDistribuicao);
+        }
         std::vector<int> n = Reparte(FOpc.docs, {m.nfce, m.nfe, m.terceiro, m.sat});
         FResumo.nfce = n[0], FResumo.nfe = n[1], FResumo.terceiro = n[2], FResumo.sat = n[3];
 
@@ -241,6 +259,8 @@ public:
         }
         Gera(std::move(planos));
         GravaTotaisDiarios();
+        if (!FOpc.distribuicao.empty())
+            NaoEscrituradas();
         for (LoteInsercao* l : Lotes())
             l->Descarrega();
         if (FXmlContados > 0)
@@ -369,17 +389,17 @@ private:
         return "1" + Zeros(35, 2) + Zeros(d.ano % 100, 2) + Digitos(FRng, 10);
     }
 
-    void Itens(Documento& d) {
+    void Itens(Documento& d, Rng& rng) {
         // 1..11 items, most documents small: 4 to 12 KB of XML, about 6 KB on average.
-        int k = 1 + static_cast<int>(11 * std::pow(Uniforme(FRng), 3.2));
+        int k = 1 + static_cast<int>(11 * std::pow(Uniforme(rng), 3.2));
         const bool atacado = d.especie == Especie::Terceiro || d.especie == Especie::NFe;
         for (int i = 0; i < k; ++i) {
             Item it;
             it.produto = &FCad.produtos[static_cast<size_t>(
-                Sorteia(FRng, 0, static_cast<int>(FCad.produtos.size()) - 1))];
-            it.quantidade = atacado ? Sorteia(FRng, 2, 48) : (Chance(FRng, 0.75) ? 1 : Sorteia(FRng, 2, 4));
+                Sorteia(rng, 0, static_cast<int>(FCad.produtos.size()) - 1))];
+            it.quantidade = atacado ? Sorteia(rng, 2, 48) : (Chance(rng, 0.75) ? 1 : Sorteia(rng, 2, 4));
             it.unitario = d.especie == Especie::Terceiro ? it.produto->preco * 58 / 100 : it.produto->preco;
-            if (!atacado && Chance(FRng, 0.2))
+            if (!atacado && Chance(rng, 0.2))
                 it.desconto = it.Bruto() / 10;
             d.itens.push_back(it);
         }
@@ -429,7 +449,7 @@ private:
             d.tipoNota = 'F';
             d.naturezaOperacao = "VENDA AO CONSUMIDOR";
             Identifica(d);
-            Itens(d);
+            Itens(d, FRng);
             Pagamentos(d);
             d.codigoNumerico = Digitos(FRng, 8);
             d.chave = ChaveNFe(35, e.ano, e.mes, f.cnpj, 65, 1, d.numero, 1, d.codigoNumerico);
@@ -451,7 +471,7 @@ private:
                 d.outraParte = &FCad.consumidores[static_cast<size_t>(
                     Sorteia(FRng, 0, static_cast<int>(FCad.consumidores.size()) - 1))];
             }
-            Itens(d);
+            Itens(d, FRng);
             d.codigoNumerico = Digitos(FRng, 8);
             d.chave = ChaveNFe(35, e.ano, e.mes, f.cnpj, 55, 1, d.numero, 1, d.codigoNumerico);
             break;
@@ -471,11 +491,9 @@ private:
             d.entradaSaida = e.MaisDias(Sorteia(FRng, 0, 3));
             if (p.variante == Variante::EmitidaMesAnterior)
                 d.entradaSaida = Data{FOpc.ano, FOpc.mes, Sorteia(FRng, 1, 2)};
-            Itens(d);
+            Itens(d, FRng);
             d.codigoNumerico = Digitos(FRng, 8);
-            static const std::map<std::string, int> ufs = {
-                {"SP", 35}, {"MG", 31}, {"PR", 41}, {"GO", 52}, {"RJ", 33}};
-            d.chave = ChaveNFe(ufs.at(d.outraParte->end.uf), e.ano, e.mes, d.outraParte->documento, 55,
+            d.chave = ChaveNFe(UfDoFornecedor(*d.outraParte), e.ano, e.mes, d.outraParte->documento, 55,
                                d.serie, d.numero, 1, d.codigoNumerico);
             break;
         }
@@ -483,7 +501,7 @@ private:
             d.id = ++FSatId;
             d.numero = ProximoNumero(f.id, 59);
             Identifica(d);
-            Itens(d);
+            Itens(d, FRng);
             Pagamentos(d);
             d.codigoNumerico = Digitos(FRng, 6);
             d.chave = ChaveCFe(35, e.ano, e.mes, f.cnpj, SerieSat(f.id), d.numero, d.codigoNumerico);
@@ -690,6 +708,8 @@ private:
         if (terceiro) {
             std::string xml = XmlNfeProc(d, FRng);
             ContaXml(p, xml);
+            if (p.alvo)
+                Distribui(d, xml);
             int cab = ++FCabId;
             FCab->Linha({cab, f.id, f.id, outra->id, d.numero, std::to_string(d.serie), "55", d.chave,
                          d.emissao.Sql(), outra->documento, Texto(outra->nome), Dinheiro(d.Total()),
@@ -732,6 +752,77 @@ private:
         }
     }
 
+    // A received NF-e as the national distribution holds it, named so that file-name order is the
+    // order the authority got them in; a cancellation after its NF-e.
+    void Distribui(const Documento& d, const std::string& xml, const char* sufixo = "") {
+        if (FPastaDistribuicao.empty())
+            return;
+        const bool evento = *sufixo != '\0';
+        const std::string nome = (evento ? d.dataCancelamento.Compacta() + d.horaCancelamento.Compacta()
+                                         : d.emissao.Compacta() + d.horaProtocolo.Compacta()) +
+                                 "-" + d.chave + sufixo + ".xml";
+        // the stand-in may be running: it passes over dot files, and a rename is whole
+        const auto temporario = FPastaDistribuicao / ("." + nome);
+        {
+            std::ofstream out(temporario, std::ios::binary | std::ios::trunc);
+            out << xml;
+            if (!out.flush())
+                throw std::runtime_error("não foi possível gravar " + temporario.string());
+        }
+        std::filesystem::rename(temporario, FPastaDistribuicao / nome);
+        if (!evento)
+            ++FResumo.distribuidas;
+    }
+
+    // NF-e that different suppliers issued to the branch in the month and the back office never
+    // recorded: the authority has them, the database does not. The first is cancelled by its emitter.
+    // Drawn apart from the rest, so the documents of the database stay as they were.
+    void NaoEscrituradas() {
+        Rng rng(FOpc.semente ^ 0x5EFA2D15u);
+        std::vector<size_t> fornecedores(FCad.fornecedores.size());
+        for (size_t i = 0; i < fornecedores.size(); ++i)
+            fornecedores[i] = i;
+        for (size_t i = fornecedores.size(); i > 1; --i)
+            std::swap(fornecedores[i - 1],
+                      fornecedores[static_cast<size_t>(Sorteia(rng, 0, static_cast<int>(i) - 1))]);
+        const int dias = Data::DiasNoMes(FOpc.ano, FOpc.mes);
+        for (size_t n = 0; n < fornecedores.size() && n < static_cast<size_t>(kNaoEscrituradas); ++n) {
+            Documento d;
+            d.especie = Especie::Terceiro;
+            d.filialId = FOpc.filial;
+            d.filial = &FCad.FilialPorId(FOpc.filial);
+            d.outraParte = &FCad.fornecedores[fornecedores[n]];
+            d.emissao = Data{FOpc.ano, FOpc.mes, Sorteia(rng, 1, dias)};
+            d.entradaSaida = d.emissao;
+            d.hora = Hora{Sorteia(rng, 7, 18), Sorteia(rng, 0, 59), Sorteia(rng, 0, 56)};
+            d.horaProtocolo = Hora{d.hora.h, d.hora.m, d.hora.s + Sorteia(rng, 1, 3)};
+            // a series the database never has of that supplier, so no number clashes with one recorded
+            d.serie = 1 + static_cast<int>((fornecedores[n] + 1) % 3);
+            d.numero = Sorteia(rng, 20000, 90000);
+            d.tipoNota = 'E';
+            d.sentido = 'E';
+            d.naturezaOperacao = "VENDA DE MERCADORIA ADQUIRIDA DE TERCEIROS";
+            Itens(d, rng);
+            d.codigoNumerico = Digitos(rng, 8);
+            const Data& e = d.emissao;
+            d.chave = ChaveNFe(UfDoFornecedor(*d.outraParte), e.ano, e.mes, d.outraParte->documento, 55,
+                               d.serie, d.numero, 1, d.codigoNumerico);
+            d.protocolo = "1" + d.chave.substr(0, 2) + Zeros(e.ano % 100, 2) + Digitos(rng, 10);
+            Distribui(d, XmlNfeProc(d, rng));
+            ++FResumo.naoEscrituradas;
+            if (n == 0) {
+                // the supplier takes it back within a few hours of the same day
+                d.cancelada = true;
+                d.dataCancelamento = e;
+                d.horaCancelamento = Hora{std::min(23, d.hora.h + Sorteia(rng, 1, 4)), Sorteia(rng, 0, 59),
+                                          Sorteia(rng, 0, 57)};
+                d.protocoloCancelamento =
+                    "1" + d.chave.substr(0, 2) + Zeros(e.ano % 100, 2) + Digitos(rng, 10);
+                Distribui(d, XmlEventoCancelamento(d, rng), "-cancelamento");
+            }
+        }
+    }
+
     // Daily payment totals of the NFC-e (document kind 3), with their mirror rows. The signature is
     // left empty: its key belongs to the installation.
     void GravaTotaisDiarios() {
@@ -766,6 +857,7 @@ private:
     std::map<int, int> FNumeroFornecedor;
     int FItemId = 0, FPgtoId = 0, FCabId = 0, FSatId = 0, FSatCancId = 0;
     std::map<std::tuple<int, std::string, std::string>, int64_t> FTotais;
+    std::filesystem::path FPastaDistribuicao; // empty: no distribution folder
 
     std::unique_ptr<LoteInsercao> FNotaFiscal, FItem, FPgtos, FXml, FXmlCanc, FCab, FCabXml, FSat, FSatXml,
         FSatCanc, FSatCancXml, FVolmera;

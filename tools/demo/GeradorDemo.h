@@ -26,6 +26,9 @@ struct OpcoesGerador {
     int docs = 400;
     Mistura mistura = MisturaPorTexto("demo");
     uint64_t semente = 20240501;
+    // Folder of the stand-in's national distribution (empty: none): <folder>/<the branch's CNPJ>/ gets
+    // the NF-e received by the branch in the month and a few it never recorded, one of them cancelled.
+    std::string distribuicao;
 };
 
 // Minimum documents the demo mix needs to hold every edge case.
@@ -38,6 +41,7 @@ struct Resumo {
     int ocultos = 0;  // of the branch and month, but not listed (deleted, unverified, entries, ...)
     int listados = 0; // what the default search of the branch and month lists
     int outros = 0;   // of another branch or month
+    int distribuidas = 0, naoEscrituradas = 0; // NF-e in the distribution folder; of those, not recorded
     size_t xmlMin = 0, xmlMax = 0;
     double xmlMedia = 0;
 };

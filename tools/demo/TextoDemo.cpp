@@ -1,6 +1,7 @@
 #include "TextoDemo.h"
 
 #include <stdexcept>
+#include <string_view>
 
 namespace trondel::demo {
 
@@ -66,6 +67,10 @@ std::string Base64Aleatorio(Rng& rng, size_t n) {
     std::string s(n, '=');
     for (size_t i = 0; i + 1 < n; ++i)
         s[i] = alfabeto[Sorteia(rng, 0, 63)];
+    // before one '=' only 16 bits of the last group count: its last character has its low two bits
+    // clear, or schemas (resNFe's digVal) refuse the value
+    if (n >= 2)
+        s[n - 2] = alfabeto[std::string_view(alfabeto).find(s[n - 2]) & ~size_t{3}];
     return s;
 }
 

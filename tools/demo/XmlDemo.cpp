@@ -215,11 +215,12 @@ std::string XmlNfeProc(const Documento& d, Rng& rng) {
 
 std::string XmlEventoCancelamento(const Documento& d, Rng& rng) {
     const std::string id = "ID110111" + d.chave + "01";
-    const std::string cOrgao = std::to_string(CodigoUf(d.filial->end.uf));
+    const Emitente emit = EmitenteDe(d);
+    const std::string cOrgao = std::to_string(CodigoUf(emit.end->uf));
     std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
     x += std::string("<procEventoNFe versao=\"1.00\" xmlns=\"") + kNsNFe + "\"><evento versao=\"1.00\">";
     x += "<infEvento Id=\"" + id + "\">" + Tag("cOrgao", cOrgao) + "<tpAmb>2</tpAmb>" +
-         Tag("CNPJ", d.filial->cnpj) + Tag("chNFe", d.chave) +
+         Tag("CNPJ", emit.cnpj) + Tag("chNFe", d.chave) +
          Tag("dhEvento", DataHoraTz(d.dataCancelamento, d.horaCancelamento)) +
          "<tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento>"
          "<detEvento versao=\"1.00\"><descEvento>Cancelamento</descEvento>" +

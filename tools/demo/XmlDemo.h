@@ -12,7 +12,7 @@ namespace trondel::demo {
 // office keeps them, in latin1 under an ISO-8859-1 declaration; what came from outside (supplier
 // NF-e, events, SAT coupons) stays UTF-8.
 std::string XmlNfeProc(const Documento& d, Rng& rng);
-std::string XmlEventoCancelamento(const Documento& d, Rng& rng);
+std::string XmlEventoCancelamento(const Documento& d, Rng& rng); // by the emitter: the branch or the supplier
 std::string XmlCFe(const Documento& d, Rng& rng);
 std::string XmlCFeCancelamento(const Documento& d, const std::string& chaveCancelamento, Rng& rng);
 

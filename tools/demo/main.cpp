@@ -41,7 +41,9 @@ const char* const kUso =
     "  --certificado ARQ  PKCS#12 da filial em lugar do certificado de demonstração (senha na variável\n"
     "                   TRONDEL_CERTIFICADO_SENHA)\n"
     "  --respostas PASTA  grava na pasta as respostas da SEFAZ simulada à consulta de cada NF-e/NFC-e\n"
-    "                   própria da filial (autorizada ou cancelada)\n";
+    "                   própria da filial (autorizada ou cancelada) e, em PASTA/distribuicao, o que a\n"
+    "                   distribuição nacional entrega à filial: as NF-e recebidas no mês e 4 nunca\n"
+    "                   escrituradas, uma delas cancelada pelo fornecedor\n";
 
 struct ErroUso : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -142,6 +144,8 @@ Opcoes LeOpcoes(int argc, char** argv) {
             return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
         }))
         throw ErroUso("--database: use só letras, algarismos e _");
+    if (!o.respostas.empty())
+        o.gerador.distribuicao = (fs::path(o.respostas) / "distribuicao").string();
     if (FilialReservada(o.gerador.filial))
         throw ErroUso("--filial: " + std::to_string(o.gerador.filial) +
                       " é a matriz, o escritório ou a filial apagada, que a lista de filiais não mostra");
@@ -235,9 +239,12 @@ int main(int argc, char** argv) {
             std::printf("  mais %d documentos de outra filial ou de outro mês\n", r.outros);
         std::printf("  XML autorizado: mín %zu, média %.0f, máx %zu bytes; %.1f s\n", r.xmlMin, r.xmlMedia,
                     r.xmlMax, segundos);
-        if (!o.respostas.empty())
+        if (!o.respostas.empty()) {
             std::printf("  respostas da SEFAZ simulada em %s; %d com o cancelamento a recuperar\n",
                         o.respostas.c_str(), respostas);
+            std::printf("  distribuição nacional em %s: %d NF-e recebidas, %d delas nunca escrituradas\n",
+                        g.distribuicao.c_str(), r.distribuidas, r.naoEscrituradas);
+        }
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "trondel-demo: " << e.what() << "\n";

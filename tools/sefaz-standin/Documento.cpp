@@ -35,17 +35,21 @@ void Calar(void*, xmlErrorPtr) {}
 
 } // namespace
 
-std::optional<Mensagem> MensagemDoCorpo(const std::string& corpo) {
-    if (corpo.size() > static_cast<size_t>(INT_MAX))
-        return std::nullopt;
+Doc LerXml(const std::string& texto) {
+    if (texto.size() > static_cast<size_t>(INT_MAX))
+        return nullptr;
     std::unique_ptr<xmlParserCtxt, LiberarParser> parser(xmlNewParserCtxt());
     if (!parser)
-        return std::nullopt;
-    parser->sax->serror = Calar; // a malformed request is answered, not printed
-    // No entity is expanded and no DTD read: SOAP 1.2 has no DOCTYPE.
+        return nullptr;
+    parser->sax->serror = Calar; // malformed text is answered or refused, not printed
+    // No entity is expanded and no DTD read: SOAP 1.2 and the fiscal documents have no DOCTYPE.
     trondel::RecusaDoctype(parser.get());
-    Doc envelope(xmlCtxtReadMemory(parser.get(), corpo.data(), static_cast<int>(corpo.size()), nullptr,
-                                   nullptr, XML_PARSE_NONET));
+    return Doc(xmlCtxtReadMemory(parser.get(), texto.data(), static_cast<int>(texto.size()), nullptr, nullptr,
+                                 XML_PARSE_NONET));
+}
+
+std::optional<Mensagem> MensagemDoCorpo(const std::string& corpo) {
+    Doc envelope = LerXml(corpo);
     if (!envelope)
         return std::nullopt;
     xmlNodePtr dados = Procurar(xmlDocGetRootElement(envelope.get()), "nfeDadosMsg");

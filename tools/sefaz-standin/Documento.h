@@ -26,6 +26,10 @@ struct Mensagem {
 };
 std::optional<Mensagem> MensagemDoCorpo(const std::string& corpo);
 
+// Any text from outside as a document: no DOCTYPE (none is read), no network, errors kept quiet.
+// Empty when it is no well-formed XML.
+Doc LerXml(const std::string& texto);
+
 // Children and text by local name, whatever the prefix.
 xmlNodePtr Filho(xmlNodePtr pai, const char* nome);
 std::vector<xmlNodePtr> Filhos(xmlNodePtr pai, const char* nome);

@@ -1,5 +1,7 @@
-// NFeRecepcaoEvento4: the batch against envEventoCancNFe (cancellations) or envEvento (other
-// events), then each event's environment and signature. A registered cancellation is remembered.
+// NFeRecepcaoEvento4: the batch against envEventoCancNFe (cancellations), envConfRecebto (the
+// recipient's manifest) or envEvento (other events), then each event's environment and signature. A
+// registered cancellation is remembered; a registered Ciência da Operação opens its key's documents
+// to the recipient in the distribution, once per key.
 #include "Assinatura.h"
 #include "Documento.h"
 #include "Servicos.h"
@@ -12,6 +14,11 @@
 namespace standin {
 
 namespace {
+
+// The recipient's manifest: confirmation, Ciência, unknown operation, operation not performed.
+bool Manifestacao(const std::string& tpEvento) {
+    return tpEvento == "210200" || tpEvento == "210210" || tpEvento == "210220" || tpEvento == "210240";
+}
 
 std::string RetEvento(xmlNodePtr inf, const Contexto& ctx, const std::string& cStat,
                       const std::string& xMotivo, const std::string& nProt) {
@@ -41,8 +48,15 @@ std::string Registrar(xmlNodePtr evento, const Contexto& ctx) {
     if (v.cStat != 0)
         return RetEvento(inf, ctx, std::to_string(v.cStat), v.xMotivo, "");
     const std::string chave = TextoDe(inf, "chNFe");
+    const bool ciencia = TextoDe(inf, "tpEvento") == "210210";
+    if (ciencia && !PrimeiraCiencia(chave))
+        return RetEvento(inf, ctx, "573", "Rejeição: Duplicidade de evento", "");
     std::string ret =
         RetEvento(inf, ctx, "135", "Evento registrado e vinculado a NF-e", NovoProtocolo(chave));
+    if (ciencia) {
+        std::string interessado = TextoDe(inf, "CNPJ");
+        Ciencia(ctx, interessado.empty() ? TextoDe(inf, "CPF") : interessado, chave);
+    }
     if (TextoDe(inf, "tpEvento") == "110111") {
         Registro r = Lembrado(chave).value_or(Registro{});
         r.procEvento = "<procEventoNFe versao=\"1.00\">" + XmlDe(evento) + ret + "</procEventoNFe>";
@@ -57,12 +71,16 @@ std::string RecepcaoEvento(const std::string& corpo, const Contexto& ctx) {
     auto m = MensagemDoCorpo(corpo);
     xmlNodePtr raiz = m ? m->Raiz() : nullptr;
     auto eventos = Filhos(raiz, "evento");
-    bool cancelamentos = std::all_of(eventos.begin(), eventos.end(), [](xmlNodePtr e) {
-        return TextoDe(Filho(e, "infEvento"), "tpEvento") == "110111";
-    });
-    std::string erros = m ? trondel::ErrosEsquema(m->texto, cancelamentos ? "envEventoCancNFe_v1.00.xsd"
-                                                                          : "envEvento_v1.00.xsd")
-                          : "sem envEvento em nfeDadosMsg";
+    auto todos = [&](bool (*teste)(const std::string&)) {
+        return !eventos.empty() && std::all_of(eventos.begin(), eventos.end(), [&](xmlNodePtr e) {
+            return teste(TextoDe(Filho(e, "infEvento"), "tpEvento"));
+        });
+    };
+    const char* esquema = todos([](const std::string& t) { return t == "110111"; })
+                              ? "envEventoCancNFe_v1.00.xsd"
+                          : todos(Manifestacao) ? "envConfRecebto_v1.00.xsd"
+                                                : "envEvento_v1.00.xsd";
+    std::string erros = m ? trondel::ErrosEsquema(m->texto, esquema) : "sem envEvento em nfeDadosMsg";
     std::string idLote = TextoDe(raiz, "idLote");
     if (idLote.empty() || idLote.size() > 15 || idLote.find_first_not_of("0123456789") != std::string::npos)
         idLote = "0";

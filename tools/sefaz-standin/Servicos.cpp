@@ -5,6 +5,7 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace standin {
 
@@ -12,6 +13,7 @@ namespace {
 
 std::mutex gMemoria;
 std::map<std::string, Registro> gRegistros;
+std::set<std::string> gCiencias;
 std::atomic<unsigned long long> gProtocolos{0};
 
 } // namespace
@@ -58,6 +60,11 @@ std::optional<Registro> Lembrado(const std::string& chave) {
     if (it == gRegistros.end())
         return std::nullopt;
     return it->second;
+}
+
+bool PrimeiraCiencia(const std::string& chave) {
+    std::lock_guard lock(gMemoria);
+    return gCiencias.insert(chave).second;
 }
 
 } // namespace standin

@@ -7,11 +7,12 @@
 
 namespace standin {
 
-// What the generated replies need: the environment the stand-in serves and the CAs whose
-// certificates may sign.
+// What the generated replies need: the environment the stand-in serves, the CAs whose
+// certificates may sign and the folder of the documents to distribute (empty: none).
 struct Contexto {
     int ambiente = 2;
     X509_STORE* cas = nullptr;
+    std::string distribuicao;
 };
 
 inline constexpr const char* kVerAplic = "TRONDEL-STANDIN";
@@ -26,6 +27,12 @@ std::string Inutilizacao(const std::string& corpo, const Contexto& ctx);
 std::string ConsultaProtocolo(const std::string& chave, const Contexto& ctx);
 // The service in operation (107) for the state of the request.
 std::string StatusServico(const std::string& corpo, const Contexto& ctx);
+// NFeDistribuicaoDFe from the folder ctx.distribuicao: what it holds for the interested CNPJ or CPF,
+// numbered as it was found.
+std::string Distribuicao(const std::string& corpo, const Contexto& ctx);
+// A Ciência da Operação of `interessado` registered for `chave`: from now on that key's documents go
+// to it whole, starting with its nfeProc when the folder holds it.
+void Ciencia(const Contexto& ctx, const std::string& interessado, const std::string& chave);
 
 // Shared by the services above.
 std::string Envelope(const std::string& servico, const std::string& retorno);
@@ -40,5 +47,7 @@ struct Registro {
 };
 void Lembrar(const std::string& chave, const Registro& r);
 std::optional<Registro> Lembrado(const std::string& chave);
+// Remembers a Ciência da Operação of the key; false when one was already registered.
+bool PrimeiraCiencia(const std::string& chave);
 
 } // namespace standin

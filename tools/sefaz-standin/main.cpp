@@ -4,6 +4,7 @@
 //
 //   trondel-sefaz-standin --porta N --certificado PEM --chave PEM --ca-clientes PEM
 //                         --respostas DIR [--ambiente 1|2] [--log FILE] [--pedidos DIR]
+//                         [--distribuicao DIR]
 //
 // Replies: DIR/<key>/<service>.xml, else DIR/padrao/<service>.xml (NFeStatusServico4 looks in
 // DIR/status first). Beside the chosen file, <service>.http500 makes the answer status 500 (the .xml
@@ -25,6 +26,26 @@
 // did not authorise is registered all the same (tests cancel documents authorised elsewhere); the
 // query then answers 101 without protNFe. NFeStatusServico4 without a reply file answers 107 (in
 // operation). Any other service without a reply file is HTTP 404.
+// Events of the recipient's manifest (210200, 210210, 210220, 210240) are checked against
+// envConfRecebto; cOrgao 91 (the national environment) is echoed. A Ciência da Operação (210210) is
+// registered once per key, known or not; a second one is 573.
+//
+// With --distribuicao DIR, NFeDistribuicaoDFe without a reply file answers from DIR/<CNPJ or CPF>/,
+// where each *.xml is an nfeProc or a procEventoNFe (UTF-8, up to 8 MiB, no dot file). DIR is
+// looked at again on every request: a file not seen before takes that party's next NSU (from 1, 15
+// digits), in file-name order, for the run. An nfeProc goes as resNFe (cSitNFe 3 when a
+// cancellation 110111 of its key is in the folder by then, else 1), an event as resEvento; after a
+// Ciência of the key registered here with that CNPJ, its nfeProc is added once as procNFe under a
+// new NSU and its events found later go whole (procEventoNFe). Each docZip is the gzip, in Base64
+// on one line, of the document without XML declaration; a file that gives no valid summary is told
+// on stderr and skipped until it changes. The request (SOAP 1.2:
+// nfeDistDFeInteresse/nfeDadosMsg/distDFeInt, the reply
+// nfeDistDFeInteresseResponse/nfeDistDFeInteresseResult/retDistDFeInt) off its schema or that shape
+// is 215, in another environment 252. distNSU gives up to DIR/lote (50) entries beyond ultNSU (138;
+// ultNSU the last given, maxNSU the highest), or 137 when there are none; another distNSU of that
+// party within DIR/espera seconds (3600) of its last 137 is 656. consNSU and consChNFe (the key's
+// latest resNFe or procNFe) give their entry (138) or 137. 137 and 656 carry ultNSU = maxNSU = the
+// highest NSU.
 // The schema errors of a rejected request go to stderr. A request with a DOCTYPE is HTTP 400.
 // --pedidos keeps the last request body per key and service as DIR/<key or ->/<service>.xml.
 
@@ -72,7 +93,7 @@ namespace {
 struct Opcoes {
     int porta = 0;
     int ambiente = 2;
-    std::string certificado, chave, caClientes, respostas, log, pedidos;
+    std::string certificado, chave, caClientes, respostas, log, pedidos, distribuicao;
 };
 
 std::atomic<bool> gParar{false};
@@ -406,6 +427,8 @@ std::optional<std::string> Gerado(const std::string& servico, const std::string&
         return standin::ConsultaProtocolo(chave, ctx);
     if (servico == "NFeStatusServico4")
         return standin::StatusServico(corpo, ctx);
+    if (servico == "NFeDistribuicaoDFe" && !ctx.distribuicao.empty())
+        return standin::Distribuicao(corpo, ctx);
     return std::nullopt;
 }
 
@@ -508,8 +531,9 @@ struct Trabalho {
 Opcoes LerOpcoes(int argc, char** argv) {
     Opcoes op;
     std::map<std::string, std::string*> texto = {
-        {"--certificado", &op.certificado}, {"--chave", &op.chave}, {"--ca-clientes", &op.caClientes},
-        {"--respostas", &op.respostas},     {"--log", &op.log},     {"--pedidos", &op.pedidos}};
+        {"--certificado", &op.certificado},  {"--chave", &op.chave}, {"--ca-clientes", &op.caClientes},
+        {"--respostas", &op.respostas},      {"--log", &op.log},     {"--pedidos", &op.pedidos},
+        {"--distribuicao", &op.distribuicao}};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (i + 1 >= argc)
@@ -535,7 +559,7 @@ Opcoes LerOpcoes(int argc, char** argv) {
     }
     if (op.certificado.empty() || op.chave.empty() || op.caClientes.empty() || op.respostas.empty())
         Falha("usage: trondel-sefaz-standin --porta N --certificado PEM --chave PEM --ca-clientes PEM "
-              "--respostas DIR [--ambiente 1|2] [--log FILE] [--pedidos DIR]");
+              "--respostas DIR [--ambiente 1|2] [--log FILE] [--pedidos DIR] [--distribuicao DIR]");
     return op;
 }
 
@@ -569,6 +593,7 @@ int main(int argc, char** argv) {
     // the CA of the TLS clients also vouches for the certificates that sign the documents
     standin::Contexto servicos;
     servicos.ambiente = op.ambiente;
+    servicos.distribuicao = op.distribuicao;
     servicos.cas = X509_STORE_new();
     if (!servicos.cas || X509_STORE_load_file(servicos.cas, op.caClientes.c_str()) != 1)
         Falha("cannot read the client CA " + op.caClientes);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The tax-authority stand-in in the background, for the demo (tests start it through ServidorSefaz).
-#   standin.sh start DIR PROGRAM [REPLIES [CLIENT_CA]]
+#   standin.sh start DIR PROGRAM [REPLIES [CLIENT_CA [DISTRIBUTION]]]
 #       makes the test PKI in DIR/pki (once), starts PROGRAM (trondel-sefaz-standin) on a free port of
 #       127.0.0.1 answering from REPLIES (default DIR/respostas) and accepting client certificates
-#       that CLIENT_CA (default DIR/pki/ca.pem) verifies; writes DIR/standin.info (porta, url, ca:
+#       that CLIENT_CA (empty or absent: DIR/pki/ca.pem) verifies, and when DISTRIBUTION is given,
+#       its national distribution service from that folder; writes DIR/standin.info (porta, url, ca:
 #       the CA file the client must trust) once it listens. Requests are logged in DIR/pedidos.log.
 #   standin.sh stop DIR
 set -euo pipefail
@@ -35,12 +36,14 @@ start)
   "$aqui/pki.sh" "$dir/pki"
   respostas=${4:-$dir/respostas}
   ca=${5:-$dir/pki/ca.pem}
+  distribuicao=()
+  [ -z "${6:-}" ] || distribuicao=(--distribuicao "$6")
   mkdir -p "$respostas"
   saida=$dir/standin.out
   : >"$saida"
   "$programa" --porta 0 --certificado "$dir/pki/servidor.pem" --chave "$dir/pki/servidor.key" \
     --ca-clientes "$ca" --respostas "$respostas" --log "$dir/pedidos.log" --pedidos "$dir/pedidos" \
-    >"$saida" 2>>"$dir/standin.err" &
+    "${distribuicao[@]}" >"$saida" 2>>"$dir/standin.err" &
   pid=$!
   echo "$pid" >"$pidfile"
   porta=
@@ -53,5 +56,5 @@ start)
   [ -n "$porta" ] || { echo "the stand-in did not start; see $dir/standin.err" >&2; tail -5 "$dir/standin.err" >&2; stop; exit 1; }
   printf 'porta=%s\nurl=https://127.0.0.1:%s/ws/\nca=%s\n' "$porta" "$porta" "$dir/pki/ca.pem" >"$info"
   ;;
-*) echo "usage: standin.sh start DIR PROGRAM [REPLIES [CLIENT_CA]] | stop DIR" >&2; exit 2 ;;
+*) echo "usage: standin.sh start DIR PROGRAM [REPLIES [CLIENT_CA [DISTRIBUTION]]] | stop DIR" >&2; exit 2 ;;
 esac
