@@ -79,6 +79,20 @@ escreve_configuracao() {
 escreve_configuracao "$build/src/app"
 escreve_configuracao "$app"
 
+# The NF-e issued against the branch, from the stand-in's national distribution: fetched, manifested
+# (the authority gives the whole note only after the branch's Ciência da Operação) and listed with
+# what the back office holds, before the window or the export that takes them into the archive.
+cli=$build/src/cli/trondel-cli
+echo "trondel-cli dfe baixar --filial $filial:"
+"$cli" --dir "$app" dfe baixar --filial "$filial" || echo "(código $?)"
+echo "trondel-cli dfe ciencia --filial $filial --pendentes (lista em run/dfe-ciencia.txt):"
+"$cli" --dir "$app" dfe ciencia --filial "$filial" --pendentes >"$run/dfe-ciencia.txt" || echo "(código $?)"
+echo "  $(grep -c '  135 ' "$run/dfe-ciencia.txt" || true) evento(s) registrado(s)"
+echo "trondel-cli dfe listar --filial $filial --de $de --ate $ate (sem as registradas):"
+"$cli" --dir "$app" dfe listar --filial "$filial" --de "$de" --ate "$ate" | grep -v '  Registrada$' ||
+  echo "(código $?)"
+echo
+
 # With --manter: what is running, and how to use and stop it.
 mantem() {
   [ "$manter" = 1 ] || return 0
@@ -91,6 +105,7 @@ As configurações da demonstração estão em run/app. Experimente:
   $b/src/cli/trondel-cli --dir run/app filiais
   $b/src/cli/trondel-cli --dir run/app listar --filial $filial --de $de --ate $ate
   $b/src/cli/trondel-cli --dir run/app sefaz status
+  $b/src/cli/trondel-cli --dir run/app dfe listar --filial $filial --de $de --ate $ate
   TRONDEL_DIR=run/app $b/src/app/trondel --filial $filial --de $de --ate $ate
 FIM
 }

@@ -98,7 +98,10 @@ TEST_F(Armazem, AfterA137NoRequestForTheHour) {
     EXPECT_TRUE(estado.Bloqueado);
     EXPECT_EQ(estado.UltimoStatus, 137);
     EXPECT_EQ(estado.UltNsu, 7u); // waiting keeps where it stands
-    EXPECT_EQ(Conta("SELECT TIMESTAMPDIFF(MINUTE, NOW(), bloqueado_ate) FROM trondel_dfe_nsu"), 59);
+    EXPECT_EQ(
+        Conta(
+            "SELECT TIMESTAMPDIFF(SECOND, NOW(), bloqueado_ate) BETWEEN 3590 AND 3600 FROM trondel_dfe_nsu"),
+        1);
     armazem.Bloqueia(kCnpj, 137, 0);
     EXPECT_FALSE(armazem.Estado(kCnpj).Bloqueado);
 }
