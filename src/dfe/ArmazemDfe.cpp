@@ -158,7 +158,8 @@ std::vector<TArmazemDfe::TNota> TArmazemDfe::Notas(const std::string& cnpj, int 
     const TDateTime inicio(static_cast<double>(static_cast<int64_t>(de.Value())));
     const TDateTime fim(static_cast<double>(static_cast<int64_t>(ate.Value()) + 1));
     auto r = FConexao.Query(
-        "SELECT d.chave, d.esquema, d.cnpj_emit, d.nome_emit, d.data_emissao, CAST(d.valor AS CHAR), d.situacao, "
+        "SELECT d.chave, d.esquema, d.cnpj_emit, d.nome_emit, d.data_emissao, CAST(d.valor AS CHAR), "
+        "d.situacao, "
         " EXISTS (SELECT 1 FROM nfe_cab c WHERE c.chave_nfe = d.chave AND c.fillogica_id = ? "
         "         AND c.apagado = 'N') "
         "FROM trondel_dfe_documento d "
