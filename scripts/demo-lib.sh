@@ -51,6 +51,12 @@ demo_tabela_sefaz() {
       done
     done
   done
+  # The national environment's distribution, and its event service for the recipient's manifest.
+  for amb in 1 2; do
+    for serv in NFeDistribuicaoDFe NFeRecepcaoEvento4; do
+      printf 'AN\t55\t%s\t%s\t%s%s.asmx\n' "$amb" "$serv" "$url" "$serv"
+    done
+  done
 }
 
 # demo_sefaz PASTA PASTA_SEFAZ: adds [sefaz] to PASTA's sistema_vek.ini so every authority points at the
