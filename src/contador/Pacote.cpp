@@ -70,7 +70,7 @@ void TPacoteContador::Arquivo(const TArquivoPacote& a, std::string& bytes) {
         FShaCsv.Atualiza(csv);
         FManifesto->Acrescenta(manifesto);
     }
-    if (a.autorizado) {
+    if (a.autorizado && !a.semRegistro) {
         TTotais& t = FDados.totais[static_cast<size_t>(a.tipo)][static_cast<size_t>(a.situacao)];
         if (v.valorCentavos) {
             t.valorCentavos += *v.valorCentavos;
@@ -87,6 +87,22 @@ void TPacoteContador::Arquivo(const TArquivoPacote& a, std::string& bytes) {
 void TPacoteContador::Problema(TTipoProblema tipo, TProblemaRelatorio problema) {
     std::lock_guard<std::mutex> lock(FMutex);
     Acrescenta(tipo, std::move(problema));
+}
+
+void TPacoteContador::NotasSemRegistro(const std::vector<TNotaSemRegistro>& notas) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    TSemRegistro& s = FDados.semRegistro ? *FDados.semRegistro : FDados.semRegistro.emplace();
+    for (const auto& n : notas) {
+        ++s.quantidade;
+        s.comXml += n.comXml;
+        if (s.primeiras.size() < kNotasSemRegistroListadas)
+            s.primeiras.push_back(n);
+        if (FComRelatorio) {
+            const std::string linha = LinhaCsvSemRegistro(n);
+            FCsv->Acrescenta(linha);
+            FShaCsv.Atualiza(linha);
+        }
+    }
 }
 
 void TPacoteContador::Acrescenta(TTipoProblema tipo, TProblemaRelatorio p) {

@@ -36,6 +36,7 @@ struct TArquivoPacote {
     std::string chave, modelo, serie;
     int64_t numero = 0;
     int data = 0;
+    bool semRegistro = false; // an NF-e the back office lacks: in the archive, counted apart
 };
 
 // All the export tells the accountant's package.
@@ -48,6 +49,9 @@ public:
     virtual void Arquivo(const TArquivoPacote& arquivo, std::string& bytes) = 0;
     // What the export itself found.
     virtual void Problema(TTipoProblema tipo, TProblemaRelatorio problema) = 0;
+    // The NF-e issued against the branch that the back office lacks, once the export has looked for
+    // them (none: it looked and found none).
+    virtual void NotasSemRegistro(const std::vector<TNotaSemRegistro>& notas) = 0;
 };
 
 // The accountant's package of one export. Every entry is hashed and checked as it comes; the report keeps
@@ -65,6 +69,7 @@ public:
     void Documento(const TDocumentoPacote& documento) override;
     void Arquivo(const TArquivoPacote& arquivo, std::string& bytes) override;
     void Problema(TTipoProblema tipo, TProblemaRelatorio problema) override;
+    void NotasSemRegistro(const std::vector<TNotaSemRegistro>& notas) override;
 
     // Once every entry is in: the numbering (emitidos: the numbers the back office issued), then
     // Relatorio.html, Relatorio.csv, Problemas.csv (when the page lists only the first problems of a kind)

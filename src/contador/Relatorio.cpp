@@ -12,6 +12,9 @@ namespace trondel {
 namespace {
 
 const char* const kTraco = "\xE2\x80\x93"; // en dash, between the ends of a range
+// Whether an NF-e without a record has its XML in the archive.
+const char* const kComXml = "XML no arquivo";
+const char* const kSoResumo = "só resumo";
 
 void AcrescentaInteiro(std::string& s, int64_t n) {
     char buf[24];
@@ -183,6 +186,10 @@ svg { display: block; page-break-inside: avoid }
 </style>
 )";
 
+std::string ContagemSemRegistro(const TSemRegistro& s) {
+    return "NF-e de terceiros sem registro: " + Inteiro(s.quantidade) + ", com XML: " + Inteiro(s.comXml);
+}
+
 void SecaoCabecalho(std::string& h, const TDadosRelatorio& d) {
     auto campo = [&](const char* rotulo, const std::string& valor) {
         h.append("<p>").append(rotulo).append(": ");
@@ -198,6 +205,8 @@ void SecaoCabecalho(std::string& h, const TDadosRelatorio& d) {
     campo("E-mail", d.contadorEmail);
     h.append("<p>Gerado em ").append(Html(d.geradoEm)).append(" pelo Trondel ").append(Html(d.versao));
     h.append("</p>\n<p>").append(Plural(d.arquivosXml, "arquivo XML", "arquivos XML")).append("</p>\n");
+    if (d.semRegistro)
+        h.append("<p>").append(ContagemSemRegistro(*d.semRegistro)).append("</p>\n");
 }
 
 void CelulaTotais(std::string& h, const TTotais& t) {
@@ -349,6 +358,42 @@ void SecaoPorDia(std::string& h, const TDadosRelatorio& d) {
             .append(" fora do período (contados nas tabelas, não no gráfico).</p>\n");
 }
 
+// What the distribution shows issued against the branch and the purchase import never recorded: the
+// accountant books them or asks the supplier.
+void SecaoSemRegistro(std::string& h, const TDadosRelatorio& d) {
+    if (!d.semRegistro)
+        return;
+    const TSemRegistro& s = *d.semRegistro;
+    h.append("<h2>NF-e emitidas contra a filial sem registro no sistema (").append(Inteiro(s.quantidade));
+    h += ")</h2>\n";
+    if (s.quantidade == 0) {
+        h += "<p>Nenhuma NF-e emitida contra a filial no período ficou sem registro no sistema.</p>\n";
+        return;
+    }
+    h += "<table>\n<thead><tr><th>Chave</th><th>Emitente</th><th>Emissão</th><th class=\"n\">Valor</th>"
+         "<th>Situação</th><th>XML</th></tr></thead>\n<tbody>\n";
+    for (const auto& n : s.primeiras) {
+        h.append("<tr><td><code>").append(Html(n.chave)).append("</code></td><td>");
+        h.append(Html(Cnpj(n.cnpjEmitente))).append("<br>").append(Html(n.nomeEmitente));
+        h += "</td><td>";
+        AcrescentaData(h, n.data);
+        h += "</td><td class=\"n\">";
+        if (n.valorCentavos)
+            h.append(Reais(*n.valorCentavos));
+        h.append("</td><td>").append(NomeSituacaoSefaz(n.situacao)).append("</td><td>");
+        h.append(n.comXml ? kComXml : kSoResumo).append("</td></tr>\n");
+    }
+    h += "</tbody>\n</table>\n";
+    const int64_t outras = s.quantidade - static_cast<int64_t>(s.primeiras.size());
+    if (outras > 0)
+        h.append("<p class=\"nota\">E mais ")
+            .append(Inteiro(outras))
+            .append(": a lista completa está em Relatorio.csv.</p>\n");
+    h += "<p class=\"nota\">NF-e que a SEFAZ mostra emitidas contra o CNPJ da filial e que a entrada de "
+         "notas não registrou. As com XML estão em Emissao Terceiros/NFe (entrada fornecedor), fora das "
+         "contagens acima; das outras a SEFAZ deu só o resumo.</p>\n";
+}
+
 void SecaoProblemas(std::string& h, const TDadosRelatorio& d) {
     h.append("<h2>Problemas encontrados (").append(Inteiro(d.TotalProblemas())).append(")</h2>\n");
     if (d.problemas.empty()) {
@@ -438,6 +483,46 @@ std::string LinhaCsv(const TLinhaArquivo& linha) {
     s += NomeSituacao(linha.situacao);
     s += ';';
     AcrescentaHex(s, linha.sha256);
+    s += "\r\n";
+    return s;
+}
+
+const char* NomeSituacaoSefaz(char situacao) {
+    return situacao == 'C' ? "Cancelada" : situacao == 'D' ? "Denegada" : "Autorizada";
+}
+
+std::string LinhaCsvSemRegistro(const TNotaSemRegistro& n) {
+    std::string s;
+    s.reserve(256);
+    AcrescentaCampoCsv(s, "NF-e sem registro no sistema");
+    s += ';';
+    AcrescentaCampoCsv(s, n.chave);
+    s += ';';
+    // Model, series and number as a key spells them: the NF-e's own.
+    const bool chave = n.chave.size() == 44 && SoDigitos(n.chave);
+    if (chave) {
+        AcrescentaCampoCsv(s, std::string_view(n.chave).substr(20, 2));
+        s += ';';
+        const auto serie = std::string_view(n.chave).substr(22, 3);
+        AcrescentaCampoCsv(s, serie.substr(std::min(serie.find_first_not_of('0'), serie.size() - 1)));
+        s += ';';
+        AcrescentaInteiro(s, std::stoll(n.chave.substr(25, 9)));
+    } else {
+        s += ";;";
+    }
+    s += ';';
+    AcrescentaData(s, n.data);
+    s += ';';
+    if (n.valorCentavos)
+        AcrescentaValor(s, *n.valorCentavos, false);
+    s += ';';
+    s += n.situacao == 'C' ? "cancelada" : n.situacao == 'D' ? "denegada" : "autorizada";
+    s += ";;";
+    AcrescentaCampoCsv(s, n.cnpjEmitente);
+    s += ';';
+    AcrescentaCampoCsv(s, n.nomeEmitente);
+    s += ';';
+    s += n.comXml ? kComXml : kSoResumo;
     s += "\r\n";
     return s;
 }
@@ -607,6 +692,7 @@ std::string RelatorioHtml(const TDadosRelatorio& dados) {
     SecaoTotais(h, dados);
     SecaoNumeracao(h, dados);
     SecaoPorDia(h, dados);
+    SecaoSemRegistro(h, dados);
     SecaoProblemas(h, dados);
     h += "</body>\n</html>\n";
     return h;
@@ -620,7 +706,10 @@ std::string ResumoRelatorio(const TDadosRelatorio& dados) {
         .append(Cnpj(dados.filialCnpj))
         .append(")\n");
     s.append("Período: ").append(dados.inicio).append(" a ").append(dados.fim).append("\n");
-    s.append("Arquivos XML: ").append(Inteiro(dados.arquivosXml)).append("\n\n");
+    s.append("Arquivos XML: ").append(Inteiro(dados.arquivosXml)).append("\n");
+    if (dados.semRegistro)
+        s.append(ContagemSemRegistro(*dados.semRegistro)).append("\n");
+    s += "\n";
     for (int t = 0; t < 4; ++t) {
         int64_t valor = 0;
         s.append(NomeTipo(static_cast<TTipoDocumento>(t))).append(": ");

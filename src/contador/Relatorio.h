@@ -40,6 +40,25 @@ std::string CabecalhoCsv();
 // AcrescentaCelulaCsv writes them: no formula a spreadsheet would run, quoted when holding ';', '"', CR
 // or LF.
 std::string LinhaCsv(const TLinhaArquivo& linha);
+// An NF-e issued against the branch that the back office does not hold: the national distribution gave
+// it to us, the purchase import never recorded it.
+struct TNotaSemRegistro {
+    std::string chave;
+    std::string cnpjEmitente;
+    std::string nomeEmitente; // UTF-8, as the authority sent it
+    int data = 0;             // emission date as yyyymmdd; 0 when unknown
+    std::optional<int64_t> valorCentavos;
+    char situacao = 'A'; // 'A' authorised, 'C' cancelled, 'D' denied
+    bool comXml = false; // its whole XML went into the archive
+};
+// Its line of Relatorio.csv, after the nine columns of the files' lines: origin ("NF-e sem registro no
+// sistema", where a file's line has its folder), key, model and series and number from the key, date,
+// value, status (autorizada, cancelada, denegada), an empty SHA-256 (the file's own line has it), then
+// the emitter's CNPJ and name and whether the XML is in the archive ("XML no arquivo" or "só resumo").
+std::string LinhaCsvSemRegistro(const TNotaSemRegistro& nota);
+// "Autorizada", "Cancelada", "Denegada".
+const char* NomeSituacaoSefaz(char situacao);
+
 // One line of SHA256SUMS ("<hex>  <name>\n"), as sha256sum -c reads it.
 std::string LinhaManifesto(const std::array<uint8_t, 32>& sha256, std::string_view nome);
 
@@ -95,6 +114,17 @@ struct TGrupoProblemas {
 // as in Relatorio.csv).
 std::string CabecalhoCsvProblemas();
 std::string LinhaCsvProblema(TTipoProblema tipo, const TProblemaRelatorio& problema);
+
+// How many NF-e without a record the report lists; the rest are counted, and Relatorio.csv has them all.
+inline constexpr size_t kNotasSemRegistroListadas = 100;
+
+// The NF-e issued against the branch that the back office does not hold: how many, how many of them
+// with their XML in the archive, and the first ones.
+struct TSemRegistro {
+    int64_t quantidade = 0;
+    int64_t comXml = 0;
+    std::vector<TNotaSemRegistro> primeiras; // at most kNotasSemRegistroListadas
+};
 
 // An inclusive range of document numbers.
 using TFaixa = std::pair<int64_t, int64_t>;
@@ -156,6 +186,8 @@ struct TDadosRelatorio {
     std::vector<TNumeracao> numeracao;
     // Per kind found, in the kinds' order: the count and the first ones.
     std::vector<TGrupoProblemas> problemas;
+    // Only when the export looked for them (the distribution on and fetched for the branch).
+    std::optional<TSemRegistro> semRegistro;
     int64_t TotalProblemas() const;
 };
 

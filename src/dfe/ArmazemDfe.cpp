@@ -76,6 +76,17 @@ void TArmazemDfe::CriaTabelas(SqlConnection& conexao) {
                     ") ENGINE=InnoDB DEFAULT CHARSET=latin1");
 }
 
+bool TArmazemDfe::JaConsultado(SqlConnection& conexao, const std::string& cnpj) {
+    // Every reply and every wait leaves the CNPJ's row.
+    const bool tabelas =
+        conexao
+            .Scalar("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = "
+                    "DATABASE() AND table_name IN ('trondel_dfe_nsu', 'trondel_dfe_documento')")
+            .AsInt64() == 2;
+    return tabelas &&
+           !conexao.Scalar("SELECT 1 FROM trondel_dfe_nsu WHERE cnpj = ?", {Variant(cnpj)}).IsNull();
+}
+
 TArmazemDfe::TEstado TArmazemDfe::Estado(const std::string& cnpj) {
     TEstado e;
     auto r = FConexao.Query("SELECT ult_nsu, max_nsu, ultimo_status, bloqueado_ate, "

@@ -21,6 +21,8 @@ public:
     explicit TArmazemDfe(SqlConnection& conexao);
 
     static void CriaTabelas(SqlConnection& conexao);
+    // Whether the distribution was ever asked for that CNPJ (the tables are not made when missing).
+    static bool JaConsultado(SqlConnection& conexao, const std::string& cnpj);
 
     struct TEstado {
         uint64_t UltNsu = 0;

@@ -325,6 +325,12 @@ struct TExportacaoXml::TRodada : IDestinoDocumentos {
     void Problema(TTipoProblema tipo, TProblemaRelatorio problema) override {
         pacote->Problema(tipo, std::move(problema));
     }
+    void NotasSemRegistro(const std::vector<TNotaSemRegistro>& notas) override {
+        pacote->NotasSemRegistro(notas);
+        saida.semRegistro += static_cast<int64_t>(notas.size());
+        for (const auto& n : notas)
+            saida.semRegistroComXml += n.comXml;
+    }
 
     const bool somenteMarcados;
     const Opcoes& o;
@@ -644,6 +650,9 @@ std::string TExportacaoXml::MensagemFinal(const TRodada& r) {
     if (saida.documentosUnidos > 0)
         m += "\r\n" + std::to_string(saida.documentosUnidos) +
              " documento(s) não exportado(s) por chave de acesso repetida ou cortada na listagem.";
+    if (saida.semRegistro > 0)
+        m += "\r\n" + std::to_string(saida.semRegistro) + " NF-e de terceiros sem registro no sistema (" +
+             std::to_string(saida.semRegistroComXml) + " com XML no arquivo).";
     if (r.o.contaRecuperados && !saida.recuperacoes.empty())
         m += "\r\n" + std::to_string(saida.Recuperados()) + " de " +
              std::to_string(saida.recuperacoes.size()) + " cancelamento(s) sem XML recuperado(s) da SEFAZ.";

@@ -156,6 +156,8 @@ struct TSaidaExportacao {
     int64_t totalAchados = 0;                // and how many in all
     int64_t problemas = 0;                   // problems in the report (achados among them)
     std::string resumo;                      // the report's summary in plain text, for the e-mail
+    int64_t semRegistro = 0;                 // NF-e against the branch that the back office lacks
+    int64_t semRegistroComXml = 0;           // of them, with their XML in the archive
     // Cancellations an earlier, interrupted run recorded in part, whose follow-ups this export finished.
     std::vector<TPosCancelamentoConcluido> posCancelamentosConcluidos;
     // Recorded cancellations whose follow-ups were left undone, one line each ("Nota 598, chave ...: ...").
@@ -187,6 +189,9 @@ public:
     // A document of the source, exported or not, for the report's counts and numbering.
     virtual void Documento(const TDocumentoPacote& documento) = 0;
     virtual void Problema(TTipoProblema tipo, TProblemaRelatorio problema) = 0;
+    // The NF-e issued against the branch that the back office lacks, for the report (their files, if
+    // any, went through GravaArquivo).
+    virtual void NotasSemRegistro(const std::vector<TNotaSemRegistro>& notas) = 0;
 };
 
 // A source of documents beyond the listing's. Its step runs after the listing's documents are written.

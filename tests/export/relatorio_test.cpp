@@ -240,6 +240,14 @@ TEST(RelatorioCsv, TextoDeForaNuncaViraFormula) {
                   std::string(NomeProblema(TTipoProblema::ChaveInvalida)) + ";" + c.esperada + ";" +
                       c.esperada + "\r\n")
             << c.celula;
+        TNotaSemRegistro n;
+        n.chave = chave;
+        n.cnpjEmitente = c.celula;
+        n.nomeEmitente = c.celula;
+        EXPECT_EQ(LinhaCsvSemRegistro(n), "NF-e sem registro no sistema;" + chave +
+                                              ";65;1;123;;;autorizada;;" + c.esperada + ";" + c.esperada +
+                                              ";s\xC3\xB3 resumo\r\n")
+            << c.celula;
     }
 
     TLinhaArquivo l;
