@@ -28,6 +28,7 @@
 #include "app/GradeNotas.h"
 #include "app/InteracaoQt.h"
 #include "app/TextoBanco.h"
+#include "export/FonteDfe.h"
 #include "export/RecuperaCancelamentoSefaz.h"
 #include "framework/TextHelpers.h"
 #include "settings/ConfigSistemaVEK.h"
@@ -170,6 +171,8 @@ void TFTrondel::CriaControles() {
     chkSemConsulta->setToolTip(QString::fromUtf8(
         "Para quando a SEFAZ está fora do ar: exporta já, sem a espera e sem a consulta das notas "
         "canceladas sem o XML do cancelamento, e lista essas notas no fim."));
+    lblSemRegistro = Cria<QLabel>(cliente, 500, 490, 330, 17);
+    lblSemRegistro->hide();
     btnFechar = Cria<QPushButton>(cliente, 835, 486, 95, 25, QString("Fechar (Esc)"));
     btnExportarTodos->setEnabled(false);
     btnExportarSomenteMarcados->setEnabled(false);
@@ -189,6 +192,7 @@ void TFTrondel::CriaControles() {
     Ancora(btnExportarTodos, SegueBaixo);
     Ancora(btnExportarSomenteMarcados, SegueBaixo);
     Ancora(chkSemConsulta, SegueBaixo);
+    Ancora(lblSemRegistro, SegueBaixo);
     Ancora(btnFechar, SegueDireita | SegueBaixo);
 }
 
@@ -485,6 +489,33 @@ void TFTrondel::MostraContagem() {
     grpGrade->setTitle(QString("Documento fiscal (%1 %2, %3 %4) ")
                            .arg(local.toString(registros), registros == 1 ? "documento" : "documentos",
                                 local.toString(marcados), marcados == 1 ? "marcado" : "marcados"));
+}
+
+void TFTrondel::MostraSemRegistro() {
+    std::optional<TContagemSemRegistro> contagem;
+    try {
+        contagem = ContaNotasSemRegistro(*FPesquisa);
+    } catch (const std::exception& e) {
+        // The listing stands without it; the export will say what is wrong.
+        lblSemRegistro->setText(
+            QString::fromUtf8("NF-e contra a filial sem registro: não foi possível contar"));
+        lblSemRegistro->setToolTip(QString::fromUtf8(e.what()));
+        lblSemRegistro->show();
+        return;
+    }
+    if (!contagem) {
+        lblSemRegistro->hide();
+        return;
+    }
+    const QLocale local;
+    lblSemRegistro->setToolTip(QString::fromUtf8(
+        "NF-e que a SEFAZ mostra emitidas contra o CNPJ da filial no período e que a entrada de notas não "
+        "registrou (baixadas com trondel-cli dfe baixar). Exportar todos as leva: o XML das que o têm vai "
+        "para a pasta de entrada de fornecedor, e todas vão para o relatório."));
+    lblSemRegistro->setText(
+        QString::fromUtf8("NF-e contra a filial sem registro: %1 (%2 com XML)")
+            .arg(local.toString(qlonglong(contagem->notas)), local.toString(qlonglong(contagem->comXml))));
+    lblSemRegistro->show();
 }
 
 int TFTrondel::FFilialId() const {

@@ -90,6 +90,7 @@ public:
     QPushButton* btnExportarTodos;
     QPushButton* btnExportarSomenteMarcados;
     QCheckBox* chkSemConsulta; // export without asking the tax authority (off at start)
+    QLabel* lblSemRegistro;    // NF-e against the branch that the back office lacks, after a search
     QPushButton* btnFechar;
 
 public slots:
@@ -144,6 +145,8 @@ private:
     void MedeColunas();
     void AjustaColunas();
     void MostraContagem();
+    // Hidden when the export leaves those NF-e out ([dfe] of sistema_vek.ini) or none were fetched.
+    void MostraSemRegistro();
     void GeraZip(bool somenteMarcados);
     // After an archive was made: when the branch has an accountant e-mail, asks whether to mail it.
     void OfereceEnvio(const TSaidaExportacao& saida, IFrenteExportacao& frente);

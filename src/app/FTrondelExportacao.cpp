@@ -17,6 +17,7 @@
 #include "app/TextoBanco.h"
 #include "contador/ContatoFilial.h"
 #include "contador/EnvioEmail.h"
+#include "export/FonteDfe.h"
 #include "settings/ConfigSistemaVEK.h"
 
 namespace trondel {
@@ -127,6 +128,9 @@ void TFTrondel::GeraZip(bool somenteMarcados) {
     try {
         TFrente frente(*this);
         TExportacaoXml exportacao(*FPesquisa, frente, FRecupera);
+        // The NF-e against the branch that the back office lacks go with the whole listing only.
+        if (!somenteMarcados)
+            exportacao.AcrescentaFonte(std::make_shared<TFonteDfe>(*FPesquisa));
         TExportacaoXml::Opcoes opcoes;
         // The period of the search that made the listing: the fields may have changed since.
         const TFiltrosPesquisa& pesquisada = FPesquisa->UltimosFiltros();

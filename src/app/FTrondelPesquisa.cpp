@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -105,6 +106,7 @@ void TFTrondel::btnPesquisarClick() {
         AbreListagem();
         FListagemAberta = true;
         MostraContagem();
+        MostraSemRegistro();
         btnExportarTodos->setEnabled(FQtdeRegistros() > 0);
         btnExportarSomenteMarcados->setEnabled(FQtdeRegistros() > 0);
         AjustaLinhas();
@@ -152,6 +154,7 @@ void TFTrondel::AbreListagem() {
 void TFTrondel::DescartaListagem() {
     FListagemAberta = false;
     FModelo->DefineLinhas({});
+    lblSemRegistro->hide();
     btnExportarTodos->setEnabled(false);
     btnExportarSomenteMarcados->setEnabled(false);
 }

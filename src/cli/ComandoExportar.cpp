@@ -11,6 +11,7 @@
 #include "contador/ContatoFilial.h"
 #include "contador/EnvioEmail.h"
 #include "export/ExportacaoXml.h"
+#include "export/FonteDfe.h"
 #include "export/RecuperaCancelamentoSefaz.h"
 #include "fiscal/FilialNFCe.h"
 #include "framework/TextHelpers.h"
@@ -113,7 +114,11 @@ TResultadoFilial ExportaFilial(const TArgumentos& a, int filialId, SqlConnection
     o.semConsulta = a.semConsulta;
     o.contaRecuperados = true;
     o.semRelatorio = a.semRelatorio;
-    const auto saida = TExportacaoXml(pesquisa, frente, recupera).GeraZip(a.temChaves, o);
+    TExportacaoXml exportacao(pesquisa, frente, recupera);
+    // The NF-e against the branch that the back office lacks, unless only the keys asked for are wanted.
+    if (!a.temChaves)
+        exportacao.AcrescentaFonte(std::make_shared<TFonteDfe>(pesquisa));
+    const auto saida = exportacao.GeraZip(a.temChaves, o);
     switch (saida.resultado) {
     case TResultadoExportacao::SemMarcados:
     case TResultadoExportacao::SemNotas:
@@ -216,7 +221,10 @@ const TComando kComando{
            "hora, e depois de um 656 nenhuma outra nota é consultada.\n"
            "O arquivo leva também Relatorio.html e Relatorio.csv (contagens, totais, numeração e\n"
            "problemas) e SHA256SUMS (confira com sha256sum -c); cada XML é conferido (raiz, chave,\n"
-           "protocolo, evento) e os problemas saem em stderr.\n",
+           "protocolo, evento) e os problemas saem em stderr.\n"
+           "Sem --chaves, e com notas de terceiro na pesquisa, vão também as NF-e emitidas contra a filial\n"
+           "que a entrada de notas não registrou (baixadas com dfe baixar; [dfe] exportar de\n"
+           "sistema_vek.ini): o XML das que o têm na pasta de entrada de fornecedor, e todas no relatório.\n",
     .opcoes = {&OpcoesPesquisa(), &kOpcoes},
     .confere = Confere,
     .antes = Antes,

@@ -13,6 +13,7 @@
 #include "ServidorSefaz.h"
 #include "ServidorSmtp.h"
 #include "TestDatabase.h"
+#include "dfe/ArmazemDfe.h"
 
 namespace trondel::test {
 namespace {
@@ -306,6 +307,44 @@ TEST_F(LinhaComando, ExportWritesTheArchiveAndPrintsTheFinalMessage) {
     EXPECT_EQ(vazio.codigo, 3);
     EXPECT_EQ(vazio.out, "");
     EXPECT_EQ(vazio.err, "Não existem notas para gerar o arquivo zip.\n");
+}
+
+// The fetched NF-e the back office lacks go with the whole listing, not with only the keys asked for.
+TEST_F(LinhaComando, ExportTakesTheFetchedNfeTheBackOfficeLacks) {
+    const std::string chave = "35240599888777000166550010000000111000000115";
+    const std::string xml =
+        "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><NFe><infNFe "
+        "Id=\"NFe" +
+        chave +
+        "\"><ide><dhEmi>2024-05-10T10:00:00-03:00</dhEmi></ide><emit><CNPJ>99888777000166"
+        "</CNPJ><xNome>Distribuidora</xNome></emit></infNFe></NFe></nfeProc>";
+    {
+        SqlConnection conexao(db.Params());
+        TArmazemDfe(conexao).Grava("12345678000195", {{1, "procNFe_v4.00.xsd", xml}}, 1, 1, 138);
+    }
+    const std::string base = Dir() +
+                             "exportar --filial 2 --de 2024-05-01 --ate 2024-05-31 --sem-consulta "
+                             "--destino '" +
+                             destino.Caminho() + "' ";
+    const std::string zip = destino.Caminho() + "XMLs_12345678000195_01052024_31052024.zip";
+    const std::string entrada = "Emissao Terceiros/NFe (entrada fornecedor)/" + chave + ".xml";
+
+    const auto todas = Roda(base);
+    ASSERT_EQ(todas.codigo, 4) << todas.err; // DUPLA is merged in the listing, as ever
+    EXPECT_NE(todas.out.find("\n1 NF-e de terceiros sem registro no sistema (1 com XML no arquivo).\n"),
+              std::string::npos)
+        << todas.out;
+    const auto arquivo = LeZip(zip);
+    ASSERT_EQ(arquivo.count(entrada), 1u);
+    EXPECT_EQ(arquivo.at(entrada), xml + "\r\n");
+    EXPECT_NE(arquivo.at("Relatorio.csv")
+                  .find("\r\nNF-e sem registro no sistema;" + chave + ";55;1;11;10/05/2024;"),
+              std::string::npos);
+
+    const auto chaves = Roda(base + "--chaves P55AUT");
+    ASSERT_EQ(chaves.codigo, 0) << chaves.err;
+    EXPECT_EQ(LeZip(zip).count(entrada), 0u);
+    EXPECT_EQ(chaves.out.find("sem registro"), std::string::npos);
 }
 
 // Every malformed command line exits 2 with the usage; --opcao=valor is the same as --opcao valor.

@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include "ApoioJanela.h"
+#include "dfe/ArmazemDfe.h"
 
 namespace trondel::test {
 namespace {
@@ -388,6 +389,40 @@ TEST_F(JanelaExportacao, ACancelledDocumentWithOnlyItsCancellationIsAFinding) {
         << caixas->caixas[0].texto;
     EXPECT_EQ(caixas->caixas[1].titulo, "Alerta");
     EXPECT_NE(caixas->caixas[1].texto.find("problema(s) nos arquivos exportados"), std::string::npos);
+}
+
+// After a search the window tells how many fetched NF-e of the period the back office lacks, and the
+// export of the whole listing takes them; off in sistema_vek.ini, nothing is told.
+TEST_F(JanelaExportacao, TheFetchedNfeTheBackOfficeLacksAreCountedAfterTheSearchAndExported) {
+    const std::string inteira = "35240399888777000166550010000000111000000115";
+    const std::string resumo = "35240388777666000155550010000000211000000210";
+    {
+        SqlConnection conexao(db.Params());
+        TArmazemDfe(conexao).Grava(
+            "12345678000195",
+            {{1, "procNFe_v4.00.xsd",
+              "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\"><NFe><infNFe Id=\"NFe" + inteira +
+                  "\"><ide><dhEmi>2024-03-10T10:00:00-03:00</dhEmi></ide></infNFe></NFe></nfeProc>"},
+             {2, "resNFe_v1.01.xsd",
+              "<resNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><chNFe>" + resumo +
+                  "</chNFe><dhEmi>2024-03-11T10:00:00-03:00</dhEmi><cSitNFe>1</cSitNFe></resNFe>"}},
+            2, 2, 138);
+    }
+    TFTrondel& j = Pesquisada();
+    EXPECT_TRUE(j.lblSemRegistro->isVisible());
+    EXPECT_EQ(j.lblSemRegistro->text().toStdString(), "NF-e contra a filial sem registro: 2 (1 com XML)");
+
+    dialogo->respostas = {destino + "x.zip"};
+    j.btnExportarTodos->click();
+    const auto entradas = Entradas(destino + "XMLs_12345678000195_01032024_31032024.zip");
+    EXPECT_NE(std::find(entradas.begin(), entradas.end(),
+                        "Emissao Terceiros/NFe (entrada fornecedor)/" + inteira + ".xml"),
+              entradas.end());
+    EXPECT_TRUE(j.lblSemRegistro->isVisible()) << "the closing search counts again";
+
+    Grava("sistema_vek.ini", "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=2\r\n[dfe]\r\nexportar=0\r\n");
+    j.btnPesquisar->click();
+    EXPECT_FALSE(j.lblSemRegistro->isVisible());
 }
 
 } // namespace
