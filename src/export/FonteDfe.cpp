@@ -110,6 +110,7 @@ void TFonteDfe::Grava(IDestinoDocumentos& destino, IFrenteExportacao& frente) {
         r.cnpjEmitente = std::move(n.CnpjEmitente);
         r.nomeEmitente = std::move(n.NomeEmitente);
         relatorio.push_back(std::move(r));
+        frente.Andamento(0, 0); // the window paints between documents
         if (relatorio.size() % 200 == 0 || relatorio.size() == notas->size())
             frente.Situacao("Gravando NF-e de terceiros sem registro: " + ComEspacos(relatorio.size()) +
                             " de " + total);
