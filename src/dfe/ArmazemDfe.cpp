@@ -36,8 +36,10 @@ std::string Corta(std::string s, std::size_t n) {
     return s;
 }
 
-std::string NomeTrava(const std::string& cnpj) {
-    return "trondel_dfe_" + cnpj;
+// The server's named locks are the server's, not the database's: the name carries both, within
+// their 64 characters.
+std::string NomeTrava() {
+    return "CONCAT('trondel_dfe_', MD5(CONCAT(DATABASE(), '/', ?)))";
 }
 
 } // namespace
@@ -105,11 +107,11 @@ TArmazemDfe::TEstado TArmazemDfe::Estado(const std::string& cnpj) {
 }
 
 bool TArmazemDfe::Reserva(const std::string& cnpj) {
-    return FConexao.Scalar("SELECT GET_LOCK(?, 0)", {Variant(NomeTrava(cnpj))}).AsInt64() == 1;
+    return FConexao.Scalar("SELECT GET_LOCK(" + NomeTrava() + ", 0)", {Variant(cnpj)}).AsInt64() == 1;
 }
 
 void TArmazemDfe::Libera(const std::string& cnpj) {
-    FConexao.Scalar("SELECT RELEASE_LOCK(?)", {Variant(NomeTrava(cnpj))});
+    FConexao.Scalar("SELECT RELEASE_LOCK(" + NomeTrava() + ")", {Variant(cnpj)});
 }
 
 int TArmazemDfe::Grava(const std::string& cnpj, const std::vector<TDocumentoDfe>& documentos, uint64_t ultNsu,

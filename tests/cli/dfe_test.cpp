@@ -248,9 +248,9 @@ TEST_F(Dfe, TwoRunsAtOnceStoreEachDocumentOnceAndTheNsuNeverGoesBack) {
     std::thread outro([&] { std::system(Comando("dfe baixar --filial 2", "-b").c_str()); });
     const auto um = Roda("dfe baixar --filial 2");
     outro.join();
-    const std::string err = LeArquivo(saida.Caminho() + "err-b");
+    const std::string outro_ = LeArquivo(saida.Caminho() + "out-b") + LeArquivo(saida.Caminho() + "err-b");
     EXPECT_TRUE(um.codigo == 0 || um.codigo == 6) << um.out << um.err;
-    EXPECT_EQ(Conta("SELECT COUNT(*) FROM trondel_dfe_documento"), 8) << err;
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM trondel_dfe_documento"), 8) << um.out << um.err << outro_;
     EXPECT_EQ(Conta("SELECT COUNT(DISTINCT nsu) FROM trondel_dfe_documento"), 8);
     EXPECT_EQ(UltNsu(), 8);
 }

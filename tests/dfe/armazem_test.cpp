@@ -1,8 +1,10 @@
 // The store of the distributed documents on a real server: each document once, the NSU never back,
 // one fetching run per CNPJ, the waiting hour, and the NF-e as the listing sees them.
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -84,8 +86,14 @@ TEST_F(Armazem, OneRunAtATimeFetchesForACnpj) {
     segundo.Libera(kCnpj);
 
     ASSERT_TRUE(primeiro.Reserva(kCnpj));
-    a.reset(); // a run killed: its lock goes with its connection
-    EXPECT_TRUE(segundo.Reserva(kCnpj));
+    a.reset(); // a run killed: its lock goes with its connection, once the server has seen it go
+    bool livre = false;
+    for (int i = 0; i < 50 && !livre; ++i) {
+        livre = segundo.Reserva(kCnpj);
+        if (!livre)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(livre);
 }
 
 TEST_F(Armazem, AfterA137NoRequestForTheHour) {
