@@ -76,15 +76,6 @@ bool SoDigitos(const std::string& s) {
     return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
-std::optional<std::string> LerArquivo(const fs::path& caminho) {
-    std::ifstream in(caminho, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // A whole number from a file of DIR, else the default.
 int NumeroDe(const fs::path& arquivo, int padrao) {
     auto texto = LerArquivo(arquivo);

@@ -3,9 +3,11 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
+#include <sstream>
 
 namespace standin {
 
@@ -65,6 +67,15 @@ std::optional<Registro> Lembrado(const std::string& chave) {
 bool PrimeiraCiencia(const std::string& chave) {
     std::lock_guard lock(gMemoria);
     return gCiencias.insert(chave).second;
+}
+
+std::optional<std::string> LerArquivo(const std::filesystem::path& caminho) {
+    std::ifstream in(caminho, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 } // namespace standin

@@ -2,6 +2,7 @@
 
 #include <openssl/x509.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -39,6 +40,7 @@ std::string Envelope(const std::string& servico, const std::string& retorno);
 std::string DataHora();                           // now, Brasília time: 2026-12-13T15:04:05-03:00
 std::string NovoProtocolo(const std::string& uf); // 15 digits, unique in the run
 std::string Uf(const std::string& texto);         // a two-digit state code, else "35"
+std::optional<std::string> LerArquivo(const std::filesystem::path& caminho); // none when unreadable
 
 // What the run authorised and cancelled, by key.
 struct Registro {

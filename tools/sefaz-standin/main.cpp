@@ -129,15 +129,6 @@ bool NomeSeguro(const std::string& s) {
                        [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; });
 }
 
-std::optional<std::string> LerArquivo(const fs::path& caminho) {
-    std::ifstream in(caminho, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Services by their canonical names; URLs of some authorities spell them otherwise.
 const std::map<std::string, std::string>& ServicosConhecidos() {
     static const std::map<std::string, std::string> nomes = [] {
@@ -461,10 +452,10 @@ void Atender(SSL* ssl, const Opcoes& op, const standin::Contexto& ctx) {
         pastas.push_back(fs::path(op.respostas) / "status");
     pastas.push_back(fs::path(op.respostas) / "padrao");
     for (const auto& pasta : pastas) {
-        auto resposta = LerArquivo(pasta / (servico + ".xml"));
+        auto resposta = standin::LerArquivo(pasta / (servico + ".xml"));
         if (!resposta)
             continue;
-        if (auto atraso = LerArquivo(pasta / (servico + ".atraso"))) {
+        if (auto atraso = standin::LerArquivo(pasta / (servico + ".atraso"))) {
             double s = std::atof(atraso->c_str());
             if (s > 0)
                 Esperar(s);
@@ -476,7 +467,7 @@ void Atender(SSL* ssl, const Opcoes& op, const standin::Contexto& ctx) {
             ResponderChunkQuebrado(ssl, *resposta);
             return;
         }
-        if (auto destino = LerArquivo(pasta / (servico + ".http302"))) {
+        if (auto destino = standin::LerArquivo(pasta / (servico + ".http302"))) {
             Registrar(servico, chave, titular, 302);
             Responder(ssl, 302, *resposta, "Location: " + *destino + "\r\n");
             return;
