@@ -19,25 +19,6 @@ const std::string kNs = "http://www.portalfiscal.inf.br/nfe";
 // the key of tests/fixtures/emissao/nfce-4.00.xml
 const std::string kChave = "35261211222333000181650010000001231123456783";
 
-std::string Trocar(std::string s, const std::string& de, const std::string& para) {
-    auto p = s.find(de);
-    if (p == std::string::npos)
-        throw std::logic_error("not found: " + de);
-    return s.replace(p, de.size(), para);
-}
-
-// The text of the first element `nome` (whole element with `inteiro`), "" when none.
-std::string Elemento(const std::string& xml, const std::string& nome, bool inteiro = false) {
-    auto a = xml.find("<" + nome);
-    if (a == std::string::npos)
-        return {};
-    auto fimAbertura = xml.find('>', a) + 1;
-    auto b = xml.find("</" + nome + ">", fimAbertura);
-    if (b == std::string::npos)
-        return {};
-    return inteiro ? xml.substr(a, b + nome.size() + 3 - a) : xml.substr(fimAbertura, b - fimAbertura);
-}
-
 std::string Soap(const std::string& servico, const std::string& documento) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap12:Envelope "
            "xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\" "

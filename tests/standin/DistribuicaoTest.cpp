@@ -27,24 +27,6 @@ const std::string kWsdl = "http://www.portalfiscal.inf.br/nfe/wsdl/NFeDistribuic
 const std::string kDestinatario = "99999999000191";
 const std::string kEmitente = "11222333000181";
 
-std::string Trocar(std::string s, const std::string& de, const std::string& para) {
-    auto p = s.find(de);
-    if (p == std::string::npos)
-        throw std::logic_error("not found: " + de);
-    return s.replace(p, de.size(), para);
-}
-
-std::string Elemento(const std::string& xml, const std::string& nome, bool inteiro = false) {
-    auto a = xml.find("<" + nome);
-    if (a == std::string::npos)
-        return {};
-    auto fimAbertura = xml.find('>', a) + 1;
-    auto b = xml.find("</" + nome + ">", fimAbertura);
-    if (b == std::string::npos)
-        return {};
-    return inteiro ? xml.substr(a, b + nome.size() + 3 - a) : xml.substr(fimAbertura, b - fimAbertura);
-}
-
 // The key of the fixture with its number changed, so each note of a test is another document.
 std::string Chave(int n) {
     char numero[16];
